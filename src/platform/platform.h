@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// What Yendra takes from the operating system beyond portable Qt. The desktop build uses the
+// Qt/X11 implementation; tests use a fake with a fixed screen, a scripted pointer and recorded
+// opened addresses. No other code reads the pointer, the screen or opens addresses directly.
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // The folder that holds the program file; the data folder is "data" inside it.
+    virtual QString programFolder() const = 0;
+    virtual QSize screenSize() const = 0;
+    virtual QPoint pointerPosition() const = 0;
+    virtual void movePointer(const QPoint &pos) = 0;
+    // Activates the window under pos the way a right click there would.
+    virtual void clickRight(const QPoint &pos) = 0;
+    // Opens an address or path with the desktop's default handler; never through a shell.
+    virtual bool openAddress(const QString &address) = 0;
+    virtual QString desktopFolder() const = 0;
+    virtual QString favoritesFolder() const = 0;
+    // Starts the program file again (after an import or a restore).
+    virtual bool startProgram(const QStringList &arguments = {}) = 0;
+    // Returns idle heap memory to the system.
+    virtual void releaseIdleMemory() = 0;
+
+    // Takes the single-instance guard: an exclusive, non-blocking lock on the existing guard file.
+    // False if the file does not exist or another process holds it.
+    virtual bool acquireGuard(const QString &guardPath) = 0;
+    virtual void releaseGuard() = 0;
+};

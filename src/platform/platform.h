@@ -18,8 +18,6 @@ public:
     virtual QSize screenSize() const = 0;
     virtual QPoint pointerPosition() const = 0;
     virtual void movePointer(const QPoint &pos) = 0;
-    // Activates the window under pos the way a right click there would.
-    virtual void clickRight(const QPoint &pos) = 0;
     // Opens an address or path with the desktop's default handler; never through a shell.
     virtual bool openAddress(const QString &address) = 0;
     virtual QString desktopFolder() const = 0;

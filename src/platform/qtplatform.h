@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/platform.h"
+
+// The desktop implementation: portable Qt plus the few POSIX calls the guard and memory release need.
+class QtPlatform : public Platform
+{
+public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    QString programFolder() const override;
+    QSize screenSize() const override;
+    QPoint pointerPosition() const override;
+    void movePointer(const QPoint &pos) override;
+    bool openAddress(const QString &address) override;
+    QString desktopFolder() const override;
+    QString favoritesFolder() const override;
+    bool startProgram(const QStringList &arguments) override;
+    void releaseIdleMemory() override;
+    bool acquireGuard(const QString &guardPath) override;
+    void releaseGuard() override;
+
+private:
+    int m_guardFd = -1;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/entrytable.h"
+#include "store/fieldvalue.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class RecordDatabase;
+
+// Reads every record of the collection database, in record order, into an EntryTable.
+class CollectionLoader
+{
+public:
+    // Called every `progressEvery` records and after the last one with (records read, record count).
+    using Progress = std::function<void(int done, int total)>;
+
+    // Converts a stored numeric value to a 32-bit field: integers keep their low 32 bits,
+    // reals are cut toward zero. False for a value that is not numeric.
+    static bool toInt32(const FieldValue &value, qint32 *out);
+
+    bool load(const RecordDatabase &db, EntryTable *table, const Progress &progress = {}, int progressEvery = 4096);
+
+    // Records whose n is true: picked up and not yet put down when the program last ran.
+    const QList<int> &heldRecords() const { return m_held; }
+    QString errorString() const { return m_error; }
+
+private:
+    QList<int> m_held;
+    QString m_error;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/entrytable.h"
+
+#include <QByteArray>
+#include <QString>
+
+class RecordDatabase;
+
+// The collection's fields; the letter l is not used.
+enum class Field { a, b, c, d, e, f, g, h, i, j, k, m, n, o };
+
+// The single writer of the collection: every change reaches the database record and the EntryTable
+// element of the same number together. The database is written first, so a failed write leaves
+// memory as it was and is reported.
+class CollectionWriter
+{
+public:
+    CollectionWriter(RecordDatabase &db, EntryTable &table);
+
+    bool setText(int n, Field field, const QByteArray &value);
+    bool setInt(int n, Field field, qint32 value);
+    bool setBool(int n, Field field, bool value);
+    // Remembers a value in memory only (a position noted while a temporary view is shown).
+    void setIntInMemory(int n, Field field, qint32 value);
+
+    // Appends a blank record to the database and the table; returns its number, or 0 on failure.
+    int appendBlank();
+    // Rebuilds the table from the database's records; used after bulk changes outside the writer.
+    void resetTable(EntryTable &&table);
+
+    static QByteArray name(Field field);
+    QString errorString() const { return m_error; }
+    RecordDatabase &database() { return m_db; }
+    const EntryTable &table() const { return m_table; }
+
+private:
+    bool check(int n, Field field, const char *kind);
+
+    RecordDatabase &m_db;
+    EntryTable &m_table;
+    QString m_error;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/entryrecord.h"
+
+#include <QByteArrayView>
+#include <QList>
+
+#include <span>
+
+class EntryTable;
+
+// Which field a search reads: titles (field a, or the search key d for a plain query) or addresses (b).
+enum class SearchMode { Title, Address };
+
+// A query is plain when every byte is printable ASCII, space to '~'; a plain query is its own
+// search key and is matched against keys, any other query against the titles themselves.
+bool IsPlainQuery(QByteArrayView query);
+
+// The containment rule of the search: query occurs in field as a run of bytes, ASCII letters
+// compared without case and every other byte exactly, starting at a character boundary
+// (never inside a multi-byte character). An empty field contains nothing; nothing contains an
+// empty query.
+bool ContainsQuery(QByteArrayView field, QByteArrayView query);
+
+// The matching step of a search over the records (records[0] is record 1; records 1 and 2 are
+// never searched). Returns record numbers: in title mode the matching categories first, highest
+// record number first, then the matching bookmarks in increasing order; in address mode only
+// bookmarks. Never lists openCategory, picked-up records (n) or free records (m).
+QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode,
+                        int openCategory);
+QList<int> MatchEntries(const EntryTable &table, QByteArrayView query, SearchMode mode, int openCategory);

@@ -37,14 +37,24 @@ bool saveToFile(const QString &path, const QByteArray &data, QString *error)
     QSaveFile file(path);
     // Never fall back to writing the target in place: a failure half-way would truncate it.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, and flushed explicitly below: Qt 6.4's commit() ignores a failed flush of its write
+    // buffer (disk full, file-size limit) and renames the truncated file over the target.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, describe(path, QStringLiteral("Cannot create"), file.errorString()));
         return false;
     }
     QString reason;
-    if (!writeAll(&file, data, &reason)) {
+    if (!writeAll(&file, data, &reason) || !file.flush()) {
+        if (reason.isEmpty())
+            reason = file.errorString();
         file.cancelWriting();
         setError(error, describe(path, QStringLiteral("Cannot write"), reason));
+        return false;
+    }
+    if (file.size() != data.size()) {
+        file.cancelWriting();
+        setError(error, describe(path, QStringLiteral("Cannot write"),
+                                 QStringLiteral("%1 of %2 bytes written").arg(file.size()).arg(data.size())));
         return false;
     }
     if (!file.commit()) {

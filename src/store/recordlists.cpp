@@ -84,6 +84,22 @@ QByteArray uPrepend(const QByteArray &uList, int n)
     return 'u' + QByteArray::number(n) + (uList.isEmpty() ? QByteArray("u") : uList);
 }
 
+QByteArray starRemove(const QByteArray &starList, int n)
+{
+    // The leading "*" makes the first entry removable like any other; whole entries between two "*" match.
+    QByteArray t = '*' + starList;
+    t.replace('*' + QByteArray::number(n) + '*', "*");
+    return t.mid(1);
+}
+
+QByteArray starVisit(const QByteArray &starList, int n)
+{
+    const QByteArray list = starList.isEmpty() ? QByteArray("0*") : starList;
+    QByteArray t = '*' + list;
+    t.replace('*' + QByteArray::number(n) + '*', "*");
+    return QByteArray::number(n) + t;
+}
+
 QByteArray uJoin(const QList<int> &numbers)
 {
     return uAppend("u", numbers);

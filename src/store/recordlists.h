@@ -31,6 +31,11 @@ QByteArray uInsertBefore(const QByteArray &uList, int anchor, const QList<int> &
 QByteArray uAppend(const QByteArray &uList, const QList<int> &numbers);
 // Puts one number at the front: "u", n, then the old list.
 QByteArray uPrepend(const QByteArray &uList, int n);
+// Moves n to the front of a "*"-list (a visit): any earlier entry for n is removed first.
+QByteArray starVisit(const QByteArray &starList, int n);
+// Removes every entry for n from a "*"-list.
+QByteArray starRemove(const QByteArray &starList, int n);
+
 // Builds a "u"-list from numbers.
 QByteArray uJoin(const QList<int> &numbers);
 // Builds an "@"-list from numbers.

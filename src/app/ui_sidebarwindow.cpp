@@ -1,0 +1,269 @@
+#include "app/ui_sidebarwindow.h"
+
+#include "access/ui_passwordpanel.h"
+#include "app/ui_backdropwindow.h"
+#include "app/ui_welcomepanel.h"
+#include "platform/platform.h"
+#include "store/artwork.h"
+#include "store/collection.h"
+#include "views/ui_controls.h"
+#include "views/ui_pickuppopup.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace {
+constexpr int SidebarWidth = 260;
+constexpr int BottomBarVisible = 34;
+constexpr int PopupOffset = 300; // the popup's left edge, from the backdrop's left edge
+constexpr int CoverDelayMs = 1000;
+constexpr int BlinkPeriodMs = 500;
+} // namespace
+
+SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
+    : QWidget(parent), m_platform(platform), m_folder(DataFolder::ofProgramFolder(platform.programFolder()))
+{
+    setObjectName(QStringLiteral("SidebarWindow"));
+    setWindowTitle(QStringLiteral("Yendra"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAutoFillBackground(true);
+    setFixedWidth(SidebarWidth);
+
+    buildBottomBar();
+    buildStartCover();
+
+    m_coverTimer.setSingleShot(true);
+    connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);
+}
+
+SidebarWindow::~SidebarWindow()
+{
+    delete m_popup;
+    delete m_pullTab;
+    delete m_backdrop;
+}
+
+void SidebarWindow::buildStartCover()
+{
+    m_startCover = new QWidget(this);
+    m_startCover->setObjectName(QStringLiteral("登录图片框"));
+    m_startCover->setAutoFillBackground(true);
+    m_startCover->setGeometry(0, 0, SidebarWidth, 600);
+    m_passwordPanel = new PasswordPanel(m_startCover);
+    m_welcomePanel = new WelcomePanel(m_startCover);
+    m_welcomePanel->hide();
+
+    connect(m_passwordPanel, &PasswordPanel::unlockRequested, this, &SidebarWindow::Unlock);
+    connect(m_passwordPanel, &PasswordPanel::quitRequested, this, [this] {
+        // Nothing is loaded yet, so nothing needs saving.
+        m_ended = true;
+        Q_EMIT finished(0);
+    });
+    connect(m_welcomePanel, &WelcomePanel::startRequested, this, &SidebarWindow::startUsing);
+}
+
+void SidebarWindow::buildBottomBar()
+{
+    m_bottomBar = new QWidget(this);
+    m_bottomBar->setObjectName(QStringLiteral("底边栏"));
+    m_bottomBar->setAutoFillBackground(true);
+    m_bottomBar->setGeometry(0, 600 - BottomBarVisible, SidebarWidth, 366);
+    new ClickLabel(m_bottomBar, "透明标签14", QStringLiteral("Yendra"), QRect(10, 9, 60, 16));
+    new ClickLabel(m_bottomBar, "透明标签11", QStringLiteral("备份"), QRect(140, 9, 30, 16));
+    new ClickLabel(m_bottomBar, "透明标签1", QStringLiteral("设置"), QRect(180, 9, 30, 16));
+    auto *quit = new ClickLabel(m_bottomBar, "透明标签4", QStringLiteral("退出"), QRect(220, 9, 30, 16));
+    connect(quit, &ClickLabel::released, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            SaveAndExit();
+    });
+}
+
+StartupDecision SidebarWindow::start()
+{
+    const StartupDecision decision = decideStartup(m_platform, m_folder);
+    if (decision.road == StartupDecision::Road::EndSilently || decision.road == StartupDecision::Road::Failed)
+        return decision;
+
+    m_state.ScreenSize = decision.screenSize;
+    m_collection = std::make_unique<Collection>(m_folder);
+
+    m_backdrop = new BackdropWindow;
+    m_pullTab = new PullTab;
+    m_backdrop->setFace(artwork::png(artwork::backdropFace()), decision.screenSize);
+    m_backdrop->move(m_backdrop->x(), 0);
+    m_pullTab->setFace(artwork::png(artwork::pullTabGlow()), decision.screenSize);
+    m_pullTab->move(m_pullTab->x(), 0);
+    connect(m_backdrop, &BackdropWindow::closeRequested, this, &SidebarWindow::SaveAndExit);
+
+    layOut(decision.screenSize);
+    m_backdrop->show();
+    m_passwordPanel->focusPasswordBox();
+    showRoad(decision.road);
+    return decision;
+}
+
+void SidebarWindow::layOut(const QSize &screen)
+{
+    const int h = screen.height();
+    setFixedHeight(h);
+    m_backdrop->move(screen.width() / 2 - 150, 0);
+    move(m_backdrop->x() + 20, 0);
+    m_pullTab->move(m_backdrop->x(), m_pullTab->y());
+    m_bottomBar->setGeometry(0, h - BottomBarVisible, SidebarWidth, 366);
+    m_startCover->setGeometry(0, 0, SidebarWidth, h);
+}
+
+void SidebarWindow::showRoad(StartupDecision::Road road)
+{
+    m_startCover->show();
+    m_startCover->raise();
+    const int top = m_state.ScreenSize.height() / 3;
+    m_passwordPanel->move(0, top);
+    m_welcomePanel->move(0, top);
+
+    switch (road) {
+    case StartupDecision::Road::Welcome:
+        m_welcomePanel->show();
+        m_welcomePanel->raise();
+        show();
+        break;
+    case StartupDecision::Road::Password:
+        m_passwordPanel->setProgressFrameVisible(false);
+        show();
+        break;
+    default:
+        prepareForLoad();
+        show();
+        m_collection->open(m_state.CurrentPassword);
+        LoadCollection();
+        break;
+    }
+}
+
+void SidebarWindow::prepareForLoad()
+{
+    m_passwordPanel->setPrompt(QStringLiteral(" "));
+    m_passwordPanel->setButtonsVisible(false);
+    m_passwordPanel->setProgressFrameVisible(true);
+}
+
+void SidebarWindow::Unlock()
+{
+    if (m_loaded)
+        return;
+    m_state.CurrentPassword = m_passwordPanel->typedPassword();
+    if (!m_collection->open(m_state.CurrentPassword)) {
+        m_passwordPanel->setPrompt(QStringLiteral("密码错误"));
+        return;
+    }
+    m_passwordPanel->setPrompt(QStringLiteral(" "));
+    m_passwordPanel->setProgressFrameVisible(true);
+    LoadCollection();
+}
+
+void SidebarWindow::startUsing()
+{
+    if (m_loaded)
+        return;
+    m_welcomePanel->hide();
+    hide();
+    m_startCover->hide();
+    prepareForLoad();
+    show();
+    m_collection->open(m_state.CurrentPassword);
+    LoadCollection();
+}
+
+void SidebarWindow::LoadCollection()
+{
+    if (m_loaded)
+        return;
+    if (!m_collection->database().isOpen()) {
+        fail(m_collection->errorString());
+        return;
+    }
+    m_loaded = true;
+    if (!m_popup) {
+        m_popup = new PickupPopup;
+        m_popup->setIconSource([this](int image) { return m_collection->icons().largeList().image(image); });
+    }
+    m_popup->move(m_backdrop->x() + PopupOffset, m_popup->y());
+    m_state.RowHeight = 45;
+
+    // Input is held back while the table fills: handlers must not act on a half-loaded collection.
+    const bool ok = m_collection->load([this](int done, int total) {
+        m_passwordPanel->setProgress(done, total);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    if (!ok) {
+        fail(m_collection->errorString());
+        return;
+    }
+    fillPickupPopupAtLoad();
+    ShowCollection();
+}
+
+void SidebarWindow::fillPickupPopupAtLoad()
+{
+    for (int n : m_collection->heldAtLoad()) {
+        const EntryRecord &r = m_collection->record(n);
+        m_popup->appendRow({n, QString::fromUtf8(r.a), r.j});
+    }
+    m_state.PickupPending = !m_collection->heldAtLoad().isEmpty();
+    if (m_state.PickupPending) {
+        m_blinkTimer.start(BlinkPeriodMs);
+        m_popup->setListHeight(m_state.RowHeight * m_popup->rowCount() + 3);
+        placePickupPopupAtPointer();
+        m_popup->show();
+    } else {
+        m_popup->setListHeight(m_state.RowHeight);
+    }
+}
+
+void SidebarWindow::placePickupPopupAtPointer()
+{
+    const QPoint pointer = m_platform.pointerPosition();
+    m_popup->move(m_backdrop->x() + PopupOffset, pointer.y() - m_popup->height() / 2);
+}
+
+void SidebarWindow::ShowCollection()
+{
+    m_passwordPanel->hideProgressBar();
+    m_passwordPanel->setButtonsVisible(false);
+    m_coverTimer.start(CoverDelayMs);
+    m_platform.releaseIdleMemory();
+    if (m_pullTab)
+        m_pullTab->raise();
+}
+
+void SidebarWindow::SaveAndExit()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_collection) {
+        m_collection->icons().waitForSaves();
+        m_collection->database().close();
+    }
+    m_platform.releaseGuard();
+    hide();
+    if (m_backdrop)
+        m_backdrop->hide();
+    if (m_popup)
+        m_popup->hide();
+    Q_EMIT finished(0);
+}
+
+void SidebarWindow::fail(const QString &message)
+{
+    m_ended = true;
+    Q_EMIT fatalError(message);
+    Q_EMIT finished(1);
+}
+
+void SidebarWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    SaveAndExit();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/startup.h"
+#include "store/datafolder.h"
+#include "store/sessionstate.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class BackdropWindow;
+class Collection;
+class PasswordPanel;
+class PickupPopup;
+class Platform;
+class PullTab;
+class QLabel;
+class WelcomePanel;
+
+// The program's main window: a 260-pixel-wide panel as tall as the screen that hangs from the top
+// edge. It assembles the panels, runs start-up and routes events; the work lives in the panels and
+// in the core logic under them.
+class SidebarWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SidebarWindow(Platform &platform, QWidget *parent = nullptr);
+    ~SidebarWindow() override;
+
+    // Runs start-up and takes one of the roads. EndSilently and Failed mean the process should end now.
+    StartupDecision start();
+
+    void LoadCollection();
+    void ShowCollection();
+    // Stores the list position, closes the collection and ends the run (finished(0)).
+    void SaveAndExit();
+
+    SessionState &state() { return m_state; }
+    Platform &platform() { return m_platform; }
+    Collection *collection() { return m_collection.get(); }
+    const DataFolder &dataFolder() const { return m_folder; }
+    BackdropWindow *backdrop() const { return m_backdrop; }
+    PullTab *pullTab() const { return m_pullTab; }
+    PickupPopup *pickupPopup() const { return m_popup; }
+    QWidget *startCover() const { return m_startCover; }
+    PasswordPanel *passwordPanel() const { return m_passwordPanel; }
+    WelcomePanel *welcomePanel() const { return m_welcomePanel; }
+    QTimer *blinkTimer() { return &m_blinkTimer; }
+
+Q_SIGNALS:
+    // The run is over; the process should end with this code.
+    void finished(int exitCode);
+    // A failure that ends the run; the text names the file and what is wrong.
+    void fatalError(const QString &message);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildStartCover();
+    void buildBottomBar();
+    void layOut(const QSize &screen);
+    void showRoad(StartupDecision::Road road);
+    void prepareForLoad();
+    void Unlock();
+    void startUsing();
+    void fillPickupPopupAtLoad();
+    void placePickupPopupAtPointer();
+    void fail(const QString &message);
+
+    Platform &m_platform;
+    DataFolder m_folder;
+    SessionState m_state;
+    std::unique_ptr<Collection> m_collection;
+    BackdropWindow *m_backdrop = nullptr;
+    PullTab *m_pullTab = nullptr;
+    PickupPopup *m_popup = nullptr;
+    QWidget *m_startCover = nullptr;
+    PasswordPanel *m_passwordPanel = nullptr;
+    WelcomePanel *m_welcomePanel = nullptr;
+    QWidget *m_bottomBar = nullptr;
+    QTimer m_blinkTimer;
+    QTimer m_coverTimer;
+    bool m_loaded = false;
+    bool m_ended = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/collectionwriter.h"
+#include "store/datafolder.h"
+#include "store/entrytable.h"
+#include "store/iconlists.h"
+#include "store/recorddatabase.h"
+
+#include <QList>
+
+#include <functional>
+
+// The open collection: its database, the in-memory table, the single writer and the icon lists.
+class Collection
+{
+public:
+    explicit Collection(const DataFolder &folder);
+
+    const DataFolder &folder() const { return m_folder; }
+    RecordDatabase &database() { return m_db; }
+    const EntryTable &table() const { return m_table; }
+    const EntryRecord &record(int n) const { return m_table.at(n); }
+    CollectionWriter &writer() { return m_writer; }
+    IconLists &icons() { return m_icons; }
+
+    bool open(const QByteArray &password);
+    // Reads every record into the table and loads both icon lists; progress as CollectionLoader's.
+    bool load(const std::function<void(int, int)> &progress);
+    // Records found picked up at load, in record order.
+    const QList<int> &heldAtLoad() const { return m_heldAtLoad; }
+    QString errorString() const { return m_error; }
+
+private:
+    DataFolder m_folder;
+    RecordDatabase m_db;
+    EntryTable m_table;
+    CollectionWriter m_writer;
+    IconLists m_icons;
+    QList<int> m_heldAtLoad;
+    QString m_error;
+};

@@ -1,0 +1,287 @@
+#include "access/ui_passwordpanel.h"
+#include "app/ui_backdropwindow.h"
+#include "app/ui_sidebarwindow.h"
+#include "app/ui_welcomepanel.h"
+#include "store/collection.h"
+#include "support/fakeplatform.h"
+#include "support/testcollection.h"
+#include "views/ui_pickuppopup.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using Road = StartupDecision::Road;
+Q_DECLARE_METATYPE(Road)
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void silentEnds_data();
+    void silentEnds();
+    void roads_data();
+    void roads();
+    void damagedDatabaseFails_data();
+    void damagedDatabaseFails();
+    void wrongTypedRecordEndsLoad();
+    void heldRecordsReturnToPopup();
+    void wrongThenRightPassword();
+    void startUsingLoadsNewCollection();
+    void saveAndExitClosesTheCollection();
+};
+
+// Start-up ends without a word when another instance runs, the guard file is gone, or the screen is
+// taller than the backdrop.
+void TestStartup::silentEnds_data()
+{
+    QTest::addColumn<bool>("removeGuard");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<int>("screenHeight");
+    QTest::addColumn<Road>("road");
+
+    QTest::newRow("second instance") << false << true << 1080 << Road::EndSilently;
+    QTest::newRow("guard file missing") << true << false << 1080 << Road::EndSilently;
+    QTest::newRow("screen 5000 is accepted") << false << false << 5000 << Road::Welcome;
+    QTest::newRow("screen 5001 ends") << false << false << 5001 << Road::EndSilently;
+}
+
+void TestStartup::silentEnds()
+{
+    QFETCH(bool, removeGuard);
+    QFETCH(bool, heldElsewhere);
+    QFETCH(int, screenHeight);
+    QFETCH(Road, road);
+
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    if (removeGuard)
+        QVERIFY(QFile::remove(collection.folder().guardPath()));
+    FakePlatform platform(collection.programFolder(), QSize(1920, screenHeight));
+    platform.setGuardHeldElsewhere(heldElsewhere);
+
+    SidebarWindow window(platform);
+    const StartupDecision decision = window.start();
+    QCOMPARE(decision.road, road);
+    if (road == Road::EndSilently) {
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.backdrop());
+    }
+}
+
+void TestStartup::roads_data()
+{
+    QTest::addColumn<bool>("addRecords");
+    QTest::addColumn<bool>("protect");
+    QTest::addColumn<Road>("road");
+
+    QTest::newRow("two records: welcome") << false << false << Road::Welcome;
+    QTest::newRow("two records protected: still welcome") << false << true << Road::Welcome;
+    QTest::newRow("protected: password") << true << true << Road::Password;
+    QTest::newRow("plain: load") << true << false << Road::Load;
+}
+
+void TestStartup::roads()
+{
+    QFETCH(bool, addRecords);
+    QFETCH(bool, protect);
+    QFETCH(Road, road);
+
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    if (addRecords)
+        collection.addBookmark(1, "First");
+    if (protect)
+        QVERIFY2(collection.db().setPassword("secret"), qPrintable(collection.db().errorString()));
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    const StartupDecision decision = window.start();
+    QCOMPARE(decision.road, road);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.backdrop()->isVisible());
+    QCOMPARE(window.passwordPanel()->y(), 1080 / 3);
+    QCOMPARE(window.welcomePanel()->isVisible(), road == Road::Welcome);
+    const auto *progressFrame = window.findChild<QWidget *>(QStringLiteral("外形框2"));
+    QVERIFY(progressFrame);
+    switch (road) {
+    case Road::Password:
+        QVERIFY(!progressFrame->isVisible());
+        QCOMPARE(window.passwordPanel()->prompt(), QStringLiteral("请输入密码"));
+        QCOMPARE(window.collection()->table().count(), 0);
+        break;
+    case Road::Load:
+        QCOMPARE(window.passwordPanel()->prompt(), QStringLiteral(" "));
+        QCOMPARE(window.collection()->table().count(), 3);
+        QCOMPARE(window.collection()->record(3).a, QByteArray("First"));
+        // The start cover goes one second after the collection shows.
+        QVERIFY(window.startCover()->isVisible());
+        QTRY_VERIFY(!window.startCover()->isVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void TestStartup::damagedDatabaseFails_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("remove");
+
+    QTest::newRow("missing") << QByteArray() << true;
+    QTest::newRow("not a database") << QByteArray("this is a text file, not a collection\n") << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+}
+
+void TestStartup::damagedDatabaseFails()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, remove);
+
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.close();
+    const QString path = collection.folder().collectionPath();
+    QFile file(path);
+    if (remove) {
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+    }
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    const StartupDecision decision = window.start();
+    QCOMPARE(decision.road, Road::Failed);
+    QVERIFY2(decision.error.contains(path), qPrintable(decision.error));
+    QVERIFY(!platform.guardHeld());
+    QCOMPARE(QFile::exists(path), !remove);
+    if (!remove) {
+        QFile check(path);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), content);
+    }
+}
+
+void TestStartup::wrongTypedRecordEndsLoad()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    const int n = collection.addBookmark(1, "Typed");
+    collection.db().write(n, "m", FieldValue::text("yes"));
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QSignalSpy fatal(&window, &SidebarWindow::fatalError);
+    QSignalSpy finished(&window, &SidebarWindow::finished);
+    window.start();
+    QCOMPARE(fatal.count(), 1);
+    const QString message = fatal.first().first().toString();
+    QVERIFY2(message.contains(collection.folder().collectionPath()), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("record %1").arg(n)), qPrintable(message));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 1);
+}
+
+void TestStartup::heldRecordsReturnToPopup()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.addBookmark(1, "Stays");
+    const int held1 = collection.addBookmark(1, "Held one");
+    const int held2 = collection.addBookmark(1, "Held two");
+    collection.setBool(held1, "n", true);
+    collection.setBool(held2, "n", true);
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    platform.movePointer(QPoint(900, 400));
+    SidebarWindow window(platform);
+    QCOMPARE(window.start().road, Road::Load);
+
+    PickupPopup *popup = window.pickupPopup();
+    QVERIFY(window.state().PickupPending);
+    QCOMPARE(popup->numbers(), (QList<int>{held1, held2}));
+    QCOMPARE(popup->rows().first().title, QStringLiteral("Held one"));
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->height(), 45 * 2 + 3);
+    QCOMPARE(popup->x(), window.backdrop()->x() + 300);
+    QCOMPARE(popup->y(), 400 - popup->height() / 2);
+    QVERIFY(window.blinkTimer()->isActive());
+    QCOMPARE(window.blinkTimer()->interval(), 500);
+}
+
+void TestStartup::wrongThenRightPassword()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.addBookmark(1, "Secret page");
+    QVERIFY(collection.db().setPassword("right"));
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QCOMPARE(window.start().road, Road::Password);
+    QLineEdit *box = window.passwordPanel()->passwordBox();
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+
+    box->setText(QStringLiteral("wrong"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(window.passwordPanel()->prompt(), QStringLiteral("密码错误"));
+    QCOMPARE(window.collection()->table().count(), 0);
+
+    box->setText(QStringLiteral("right"));
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("图形按钮3")), Qt::LeftButton);
+    QCOMPARE(window.passwordPanel()->prompt(), QStringLiteral(" "));
+    QCOMPARE(window.collection()->table().count(), 3);
+    QCOMPARE(window.state().CurrentPassword, QByteArray("right"));
+}
+
+void TestStartup::startUsingLoadsNewCollection()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QCOMPARE(window.start().road, Road::Welcome);
+    QCOMPARE(window.collection()->table().count(), 0);
+
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("标签42")), Qt::LeftButton);
+    QVERIFY(!window.welcomePanel()->isVisible());
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.collection()->table().count(), 2);
+    QCOMPARE(window.collection()->record(1).a, QByteArray("我的收藏"));
+    QCOMPARE(window.collection()->record(2).d, QByteArray("0*"));
+}
+
+void TestStartup::saveAndExitClosesTheCollection()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.addBookmark(1, "One");
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QSignalSpy finished(&window, &SidebarWindow::finished);
+    QCOMPARE(window.start().road, Road::Load);
+    QVERIFY(platform.guardHeld());
+
+    window.close();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QVERIFY(!window.collection()->database().isOpen());
+    QVERIFY(!platform.guardHeld());
+    QVERIFY(!QFile::exists(collection.folder().collectionPath() + QStringLiteral("-wal")));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The platform as tests see it: a fixed screen, a pointer the test moves, recorded opened addresses
+// and program starts, and folders inside a temporary directory.
+class FakePlatform : public Platform
+{
+public:
+    explicit FakePlatform(const QString &programFolder, QSize screen = QSize(1920, 1080));
+
+    QString programFolder() const override { return m_programFolder; }
+    QSize screenSize() const override { return m_screen; }
+    QPoint pointerPosition() const override { return m_pointer; }
+    void movePointer(const QPoint &pos) override { m_pointer = pos; }
+    bool openAddress(const QString &address) override;
+    QString desktopFolder() const override { return m_desktop; }
+    QString favoritesFolder() const override { return m_favorites; }
+    bool startProgram(const QStringList &arguments) override;
+    void releaseIdleMemory() override { ++releaseCount; }
+    bool acquireGuard(const QString &guardPath) override;
+    void releaseGuard() override;
+
+    void setScreen(QSize screen) { m_screen = screen; }
+    void setDesktopFolder(const QString &dir) { m_desktop = dir; }
+    void setFavoritesFolder(const QString &dir) { m_favorites = dir; }
+    // Makes the guard look held by another running instance.
+    void setGuardHeldElsewhere(bool held) { m_heldElsewhere = held; }
+    bool guardHeld() const { return m_guardHeld; }
+
+    QStringList openedAddresses;
+    QList<QStringList> startedPrograms;
+    int releaseCount = 0;
+
+private:
+    QString m_programFolder;
+    QSize m_screen;
+    QPoint m_pointer{960, 500};
+    QString m_desktop;
+    QString m_favorites;
+    bool m_heldElsewhere = false;
+    bool m_guardHeld = false;
+};

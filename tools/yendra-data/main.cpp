@@ -1,0 +1,41 @@
+// yendra-data: the command-line companion of Yendra's data folder.
+#include "commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void usage()
+{
+    std::fputs("usage: yendra-data init DIR\n"
+               "       yendra-data dump DIR [--password-file F]\n"
+               "       yendra-data load DIR FILE [--password-file F]\n"
+               "       yendra-data check DIR [--password-file F]\n",
+               stderr);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        usage();
+        return 2;
+    }
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("init"))
+        return commandInit(args);
+    if (command == QLatin1String("dump"))
+        return commandDump(args);
+    if (command == QLatin1String("load"))
+        return commandLoad(args);
+    if (command == QLatin1String("check"))
+        return commandCheck(args);
+    printError(QStringLiteral("unknown command \"%1\"").arg(command));
+    usage();
+    return 2;
+}

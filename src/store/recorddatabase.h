@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-struct sqlite3;
+struct sqlite3_stmt;
 
 // A database file of numbered records (1, 2, 3, ...) with named, typed fields, kept in SQLite.
 // Text and bytes values are sealed with the password's key when the file is protected.
@@ -24,6 +24,7 @@ public:
         QByteArray name;
         FieldValue::Type type;
     };
+    using Visit = std::function<bool(int n, const QList<FieldValue> &values)>;
 
     RecordDatabase();
     ~RecordDatabase();
@@ -32,14 +33,19 @@ public:
 
     // Creates a new, empty, unprotected database file with the given fields. Fails if the file exists.
     bool create(const QString &path, const QList<FieldDecl> &fields);
-    // Opens an existing file. A protected file needs the right password; an unprotected one ignores it.
+    // Opens an existing file (never creates one). A protected file needs the right password; an
+    // unprotected one ignores it. Checks the file's structure first, so a damaged file fails here.
     bool open(const QString &path, const QByteArray &password = {});
-    void close();
+    // Checkpoints the journal into the file, so the file alone holds the data, and closes it.
+    // False if that final step failed (nothing is lost: the journal is replayed at the next open).
+    bool close();
     bool isOpen() const;
     QString path() const { return m_path; }
 
     // Tells whether a file is password-protected without needing its key. False on any error.
     static bool isProtected(const QString &path, QString *error = nullptr);
+    // Reads a file's record count and protection without its key, checking its structure on the way.
+    static bool inspect(const QString &path, int *count, bool *isProtected, QString *error = nullptr);
 
     QList<FieldDecl> fields() const;
     int count() const;
@@ -49,7 +55,9 @@ public:
     // Reads every field of record n in declaration order (one statement; the loader's fast path).
     bool readRecord(int n, QList<FieldValue> *values) const;
     // Visits every record in order with its fields in declaration order; stops early if visit returns false.
-    bool forEachRecord(const std::function<bool(int n, const QList<FieldValue> &values)> &visit) const;
+    // True only when every record was visited: false when visit stopped the scan (errorString() empty)
+    // or on failure (errorString() set).
+    bool forEachRecord(const Visit &visit) const;
 
     bool write(int n, const QByteArray &field, const FieldValue &value);
     // Appends a blank record (texts empty, numbers 0, logicals false) and returns its number, or 0 on failure.
@@ -59,7 +67,7 @@ public:
     // Removes every record.
     bool clear();
     // Re-seals every value with a key from the new password, in one transaction.
-    // An empty password removes protection.
+    // An empty password removes protection. Refused while a Transaction guard is alive.
     bool setPassword(const QByteArray &newPassword);
 
     QString errorString() const { return m_error; }
@@ -76,12 +84,43 @@ public:
         bool isActive() const { return m_active; }
 
     private:
+        bool owns() const;
         RecordDatabase &m_db;
         bool m_active = false;
+        int m_level = 0;
+        quint64 m_session = 0;
     };
 
 private:
     struct Private;
+    struct Layout;
+    bool fail(const QString &reason) const;
+    bool failSqlite(int rc, const QString &what) const;
+    bool checkOpen() const;
+    bool checkRecord(int n) const;
+    int fieldIndex(const QByteArray &field) const;
+    bool checkFile() const;
+    bool openConnection(int flags);
+    bool loadLayout(Layout *layout);
+    bool unlock(const Layout &layout, const QByteArray &password);
+    bool configure();
+    bool buildSchema(const QList<FieldDecl> &fields);
+    bool exec(const char *sql) const;
+    bool runStatement(sqlite3_stmt *stmt, const QString &what) const;
+    bool stepToRow(sqlite3_stmt *stmt, int n, const QString &what) const;
+    bool refreshCount();
+    bool transactionLost();
+    bool scan(int from, const Visit &visit) const;
+    bool readRecordWith(int n, QList<FieldValue> *values) const;
+    bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
+    bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
+    bool decodeBlob(sqlite3_stmt *stmt, int col, int n, const QByteArray &field, FieldValue *out) const;
+    bool bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value,
+                   const unsigned char *key) const;
+    bool resealAll(const unsigned char *newKey);
+    bool writeKeyMeta(const QByteArray &salt, const unsigned char *newKey);
+    void purgeOldContent();
+
     std::unique_ptr<Private> d;
     QString m_path;
     mutable QString m_error;

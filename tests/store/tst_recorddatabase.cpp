@@ -1,0 +1,814 @@
+#include "store/recorddatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using Type = FieldValue::Type;
+using Rows = QList<QList<FieldValue>>;
+using DbOp = std::function<bool(RecordDatabase &)>;
+using FileMaker = std::function<void(const QString &file)>;
+
+Q_DECLARE_METATYPE(FieldValue)
+Q_DECLARE_METATYPE(RecordDatabase::FieldDecl)
+Q_DECLARE_METATYPE(DbOp)
+Q_DECLARE_METATYPE(FileMaker)
+
+char *toString(const FieldValue &v)
+{
+    QByteArray text = QByteArray(FieldValue::typeName(v.type())) + '(';
+    if (v.type() == Type::Text || v.type() == Type::Bytes)
+        text += v.data().size() > 40 ? QByteArray::number(v.data().size()) + " bytes" : v.data().toHex(' ');
+    else if (v.type() == Type::Real)
+        text += QByteArray::number(v.toReal());
+    else
+        text += QByteArray::number(v.toInteger());
+    return qstrdup((text + ')').constData());
+}
+
+namespace {
+
+const QByteArray Password = "correct horse";
+
+const QList<RecordDatabase::FieldDecl> &allTypes()
+{
+    static const QList<RecordDatabase::FieldDecl> fields = {
+        {"t", Type::Text}, {"i", Type::Integer}, {"r", Type::Real}, {"l", Type::Logical}, {"b", Type::Bytes}};
+    return fields;
+}
+
+// A distinct value for every cell, so that a value landing in the wrong cell shows.
+QList<FieldValue> sampleRecord(int n)
+{
+    return {FieldValue::text("标题 " + QByteArray::number(n)), FieldValue::integer(qint64(n) * -1000000007),
+            FieldValue::real(n + 0.25), FieldValue::logical(n % 2 == 1),
+            FieldValue::bytes(QByteArray(n % 5, char(n)))};
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return data;
+}
+
+bool writeFile(const QString &file, const QByteArray &data)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool hasJournal(const QString &file)
+{
+    return QFile::exists(file + QLatin1String("-wal")) || QFile::exists(file + QLatin1String("-shm"));
+}
+
+// Runs SQL on a file behind the engine's back, as damage or tampering by another program would.
+QString rawExec(const QString &file, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return error;
+}
+
+QByteArray rawValue(const QString &file, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QByteArray value;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+Rows readAll(const RecordDatabase &db, bool *ok)
+{
+    Rows rows;
+    *ok = db.forEachRecord([&](int, const QList<FieldValue> &values) {
+        rows.append(values);
+        return true;
+    });
+    return rows;
+}
+
+} // namespace
+
+class TestRecordDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void blankRecordsAndScans_data();
+    void blankRecordsAndScans();
+    void findFirst_data();
+    void findFirst();
+    void badRequests_data();
+    void badRequests();
+    void badDeclarations_data();
+    void badDeclarations();
+    void passwordOpen();
+    void setAndRemovePasswordKeepsValues();
+    void protectingLeavesNoPlainText();
+    void sealedCells_data();
+    void sealedCells();
+    void rolledBackTransactionLeavesFileAsItWas();
+    void nestedTransactions_data();
+    void nestedTransactions();
+    void damagedFiles_data();
+    void damagedFiles();
+    void openNeverCreates();
+    void closeLeavesOnlyTheFile();
+    void severalOpenAtOnce();
+    void visitorMayWriteOrClose();
+
+private:
+    QString newFile() { return m_dir.filePath(QStringLiteral("db%1.ud").arg(++m_files)); }
+    // A file with every field type and `records` sample records.
+    bool makeSample(const QString &file, int records, const QByteArray &password, QString *error);
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+bool TestRecordDatabase::makeSample(const QString &file, int records, const QByteArray &password, QString *error)
+{
+    RecordDatabase db;
+    bool ok = db.create(file, allTypes()) && (password.isEmpty() || db.setPassword(password));
+    RecordDatabase::Transaction transaction(db);
+    for (int n = 1; ok && n <= records; ++n) {
+        ok = db.addBlank() == n;
+        const QList<FieldValue> values = sampleRecord(n);
+        for (int f = 0; ok && f < values.size(); ++f)
+            ok = db.write(n, allTypes()[f].name, values[f]);
+    }
+    ok = ok && transaction.commit() && db.close();
+    *error = db.errorString();
+    return ok;
+}
+
+void TestRecordDatabase::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<FieldValue>("value");
+    const struct
+    {
+        const char *tag;
+        const char *field;
+        FieldValue value;
+    } rows[] = {
+        {"empty text", "t", FieldValue::text("")},
+        {"address", "t", FieldValue::text("http://example.com/a?b=c&d=%20")},
+        {"Chinese text", "t", FieldValue::text("我的收藏 网址收藏夹")},
+        {"text with a NUL", "t", FieldValue::text(QByteArray("a\0b", 3))},
+        {"large bytes", "b", FieldValue::bytes(randomBytes(3 * 1024 * 1024))},
+        {"empty bytes", "b", FieldValue::bytes({})},
+        {"negative integer", "i", FieldValue::integer(-123456)},
+        {"largest 64-bit integer", "i", FieldValue::integer(std::numeric_limits<qint64>::max())},
+        {"smallest 64-bit integer", "i", FieldValue::integer(std::numeric_limits<qint64>::min())},
+        {"real", "r", FieldValue::real(12.9)},
+        {"negative real", "r", FieldValue::real(-3.7)},
+        {"infinite real", "r", FieldValue::real(std::numeric_limits<double>::infinity())},
+        {"logical true", "l", FieldValue::logical(true)},
+        {"logical false", "l", FieldValue::logical(false)},
+        // Writes keep the type they are given, so that a loader can find and report such values.
+        {"real in an integer field", "i", FieldValue::real(12.9)},
+        {"text in a logical field", "l", FieldValue::text("yes")},
+        {"integer in a text field", "t", FieldValue::integer(7)},
+        {"bytes in a text field", "t", FieldValue::bytes("\x01\x02")},
+        {"text in a bytes field", "b", FieldValue::text("x")},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s", row.tag) << QByteArray(row.field) << row.value;
+        QTest::addRow("%s, protected", row.tag) << QByteArray(row.field) << row.value;
+    }
+}
+
+void TestRecordDatabase::roundTrip()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(FieldValue, value);
+    const bool protect = QByteArray(QTest::currentDataTag()).endsWith("protected");
+    const QByteArray password = protect ? Password : QByteArray();
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 3, password, &error), qPrintable(error));
+
+    RecordDatabase db;
+    QVERIFY2(db.open(file, password), qPrintable(db.errorString()));
+    QVERIFY2(db.write(2, field, value), qPrintable(db.errorString()));
+    QCOMPARE(db.read(2, field), value);
+    QVERIFY(db.close());
+
+    QVERIFY2(db.open(file, password), qPrintable(db.errorString()));
+    QCOMPARE(db.read(2, field), value);
+    QList<FieldValue> values;
+    QVERIFY2(db.readRecord(2, &values), qPrintable(db.errorString()));
+    for (int f = 0; f < allTypes().size(); ++f) {
+        const bool written = allTypes()[f].name == field;
+        QCOMPARE(values[f], written ? value : sampleRecord(2)[f]);
+    }
+    QVERIFY2(db.readRecord(1, &values), qPrintable(db.errorString()));
+    QCOMPARE(values, sampleRecord(1));
+    QVERIFY2(db.readRecord(3, &values), qPrintable(db.errorString()));
+    QCOMPARE(values, sampleRecord(3));
+}
+
+void TestRecordDatabase::blankRecordsAndScans_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("plain") << QByteArray();
+    QTest::newRow("protected") << Password;
+}
+
+void TestRecordDatabase::blankRecordsAndScans()
+{
+    QFETCH(QByteArray, password);
+    RecordDatabase db;
+    QVERIFY2(db.create(newFile(), allTypes()), qPrintable(db.errorString()));
+    QVERIFY2(password.isEmpty() || db.setPassword(password), qPrintable(db.errorString()));
+    QCOMPARE(db.count(), 0);
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(db.addBlank(), n);
+    QCOMPARE(db.count(), 4);
+
+    const QList<FieldValue> blank = {FieldValue::text({}), FieldValue::integer(0), FieldValue::real(0.0),
+                                     FieldValue::logical(false), FieldValue::bytes({})};
+    QList<FieldValue> values;
+    QVERIFY2(db.readRecord(4, &values), qPrintable(db.errorString()));
+    QCOMPARE(values, blank);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY2(db.write(n, "t", FieldValue::text("r" + QByteArray::number(n))), qPrintable(db.errorString()));
+
+    QList<int> visited;
+    QByteArray texts;
+    QVERIFY2(db.forEachRecord([&](int n, const QList<FieldValue> &v) {
+        visited.append(n);
+        texts += v[0].data();
+        return true;
+    }),
+             qPrintable(db.errorString()));
+    QCOMPARE(visited, QList<int>({1, 2, 3, 4}));
+    QCOMPARE(texts, QByteArray("r1r2r3r4"));
+
+    visited.clear();
+    QVERIFY(!db.forEachRecord([&](int n, const QList<FieldValue> &) {
+        visited.append(n);
+        return n < 2;
+    }));
+    QVERIFY2(db.errorString().isEmpty(), qPrintable(db.errorString()));
+    QCOMPARE(visited, QList<int>({1, 2}));
+
+    QVERIFY2(db.clear(), qPrintable(db.errorString()));
+    QCOMPARE(db.count(), 0);
+    QVERIFY(db.forEachRecord([](int, const QList<FieldValue> &) { return false; }));
+    QCOMPARE(db.addBlank(), 1);
+    QCOMPARE(db.read(1, "t"), FieldValue::text({}));
+}
+
+void TestRecordDatabase::findFirst_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QByteArray>("wanted");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first match") << 1 << QByteArray("a") << 1;
+    QTest::newRow("from below 1 starts at 1") << -5 << QByteArray("a") << 1;
+    QTest::newRow("starts at from") << 2 << QByteArray("a") << 3;
+    QTest::newRow("from on a match") << 3 << QByteArray("a") << 3;
+    QTest::newRow("last record") << 1 << QByteArray("c") << 4;
+    QTest::newRow("none after from") << 4 << QByteArray("a") << 0;
+    QTest::newRow("from past the end") << 9 << QByteArray("a") << 0;
+    QTest::newRow("no match") << 1 << QByteArray("z") << 0;
+}
+
+void TestRecordDatabase::findFirst()
+{
+    QFETCH(int, from);
+    QFETCH(QByteArray, wanted);
+    QFETCH(int, expected);
+    RecordDatabase db;
+    QVERIFY2(db.create(newFile(), allTypes()), qPrintable(db.errorString()));
+    for (const char *t : {"a", "b", "a", "c"})
+        QVERIFY2(db.write(db.addBlank(), "t", FieldValue::text(t)), qPrintable(db.errorString()));
+    QCOMPARE(db.findFirst(from, [&](const QList<FieldValue> &v) { return v[0].data() == wanted; }), expected);
+    QVERIFY2(db.errorString().isEmpty(), qPrintable(db.errorString()));
+}
+
+void TestRecordDatabase::badRequests_data()
+{
+    QTest::addColumn<DbOp>("op");
+    QTest::addColumn<QString>("reason");
+    const auto readFails = [](int n, const QByteArray &field) {
+        return DbOp([=](RecordDatabase &db) { return !db.read(n, field).isNull(); });
+    };
+    const auto writes = [](int n, const QByteArray &field, const FieldValue &v) {
+        return DbOp([=](RecordDatabase &db) { return db.write(n, field, v); });
+    };
+    const QString range = QStringLiteral("out of range");
+    QTest::newRow("read record 0") << readFails(0, "t") << range;
+    QTest::newRow("read past the end") << readFails(3, "t") << range;
+    QTest::newRow("read a negative record") << readFails(-1, "i") << range;
+    QTest::newRow("read an unknown field") << readFails(1, "x") << QStringLiteral("unknown field \"x\"");
+    QTest::newRow("read a column name") << readFails(1, "f_t") << QStringLiteral("unknown field");
+    QTest::newRow("write past the end") << writes(3, "t", FieldValue::text("x")) << range;
+    QTest::newRow("write an unknown field") << writes(1, "rec", FieldValue::integer(9)) << QStringLiteral("unknown");
+    QTest::newRow("write no value") << writes(1, "t", FieldValue()) << QStringLiteral("without a type");
+    QTest::newRow("write NaN") << writes(1, "r", FieldValue::real(std::nan(""))) << QStringLiteral("NaN");
+    QTest::newRow("read record past the end")
+        << DbOp([](RecordDatabase &db) {
+               QList<FieldValue> v;
+               return db.readRecord(3, &v);
+           })
+        << range;
+    QTest::newRow("commit without a transaction")
+        << DbOp([](RecordDatabase &db) {
+               RecordDatabase::Transaction t(db);
+               return t.commit() && t.commit();
+           })
+        << QStringLiteral("no transaction");
+    QTest::newRow("password change in a transaction")
+        << DbOp([](RecordDatabase &db) {
+               RecordDatabase::Transaction t(db);
+               return db.setPassword("x");
+           })
+        << QStringLiteral("inside a transaction");
+    QTest::newRow("read after close")
+        << DbOp([](RecordDatabase &db) { return db.close() && !db.read(1, "t").isNull(); })
+        << QStringLiteral("not open");
+    QTest::newRow("add after close")
+        << DbOp([](RecordDatabase &db) { return db.close() && db.addBlank() != 0; }) << QStringLiteral("not open");
+}
+
+// Every refused request names the file and the reason, and changes nothing.
+void TestRecordDatabase::badRequests()
+{
+    QFETCH(DbOp, op);
+    QFETCH(QString, reason);
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 2, {}, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+
+    QVERIFY(!op(db));
+    QVERIFY2(db.errorString().startsWith(file + QLatin1String(": ")), qPrintable(db.errorString()));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
+
+    QVERIFY2(db.isOpen() || db.open(file), qPrintable(db.errorString()));
+    bool ok = false;
+    const Rows rows = readAll(db, &ok);
+    QVERIFY2(ok, qPrintable(db.errorString()));
+    QCOMPARE(rows, Rows({sampleRecord(1), sampleRecord(2)}));
+}
+
+void TestRecordDatabase::badDeclarations_data()
+{
+    QTest::addColumn<QList<RecordDatabase::FieldDecl>>("fields");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no fields") << QList<RecordDatabase::FieldDecl>() << QStringLiteral("1 to");
+    QTest::newRow("twice the same name") << QList<RecordDatabase::FieldDecl>{{"a", Type::Text}, {"a", Type::Integer}}
+                                         << QStringLiteral("declared twice");
+    QTest::newRow("quote in a name") << QList<RecordDatabase::FieldDecl>{{"a\"b", Type::Text}}
+                                     << QStringLiteral("invalid field name");
+    QTest::newRow("empty name") << QList<RecordDatabase::FieldDecl>{{"", Type::Text}}
+                                << QStringLiteral("invalid field name");
+    QTest::newRow("no type") << QList<RecordDatabase::FieldDecl>{{"a", Type::Null}} << QStringLiteral("no type");
+}
+
+void TestRecordDatabase::badDeclarations()
+{
+    QFETCH(QList<RecordDatabase::FieldDecl>, fields);
+    QFETCH(QString, reason);
+    const QString file = newFile();
+    RecordDatabase db;
+    QVERIFY(!db.create(file, fields));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
+    QVERIFY(!QFile::exists(file));
+
+    QVERIFY(writeFile(file, "keep me"));
+    QVERIFY(!db.create(file, allTypes()));
+    QVERIFY2(db.errorString().contains(QLatin1String("already exists")), qPrintable(db.errorString()));
+    QCOMPARE(fileBytes(file), QByteArray("keep me"));
+}
+
+void TestRecordDatabase::passwordOpen()
+{
+    const QString plain = newFile();
+    const QString locked = newFile();
+    QString error;
+    QVERIFY2(makeSample(plain, 2, {}, &error), qPrintable(error));
+    QVERIFY2(makeSample(locked, 3, Password, &error), qPrintable(error));
+
+    int count = -1;
+    bool isProtected = true;
+    QVERIFY2(RecordDatabase::inspect(plain, &count, &isProtected, &error), qPrintable(error));
+    QCOMPARE(count, 2);
+    QVERIFY(!isProtected);
+    QVERIFY2(RecordDatabase::inspect(locked, &count, &isProtected, &error), qPrintable(error));
+    QCOMPARE(count, 3);
+    QVERIFY(isProtected);
+    QVERIFY(RecordDatabase::isProtected(locked, &error));
+    QVERIFY(!RecordDatabase::isProtected(plain, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!hasJournal(locked));
+
+    RecordDatabase db;
+    for (const QByteArray &wrong : {QByteArray("wrong"), QByteArray(), QByteArray("Correct horse")}) {
+        QVERIFY(!db.open(locked, wrong));
+        QCOMPARE(db.errorString(), locked + QLatin1String(": wrong password"));
+        QVERIFY(!db.isOpen());
+    }
+    QVERIFY2(db.open(locked, Password), qPrintable(db.errorString()));
+    QCOMPARE(db.read(3, "t"), sampleRecord(3)[0]);
+    QVERIFY2(db.open(plain, "ignored"), qPrintable(db.errorString()));
+    QCOMPARE(db.read(2, "t"), sampleRecord(2)[0]);
+}
+
+void TestRecordDatabase::setAndRemovePasswordKeepsValues()
+{
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 20, {}, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    QVERIFY2(db.write(7, "l", FieldValue::text("wrongly typed")), qPrintable(db.errorString()));
+    QVERIFY2(db.write(8, "i", FieldValue::real(-3.7)), qPrintable(db.errorString()));
+    bool ok = false;
+    const Rows before = readAll(db, &ok);
+    QVERIFY2(ok, qPrintable(db.errorString()));
+
+    const QList<QByteArray> passwords = {"first", "second", ""};
+    QByteArray previous;
+    for (const QByteArray &password : passwords) {
+        QVERIFY2(db.setPassword(password), qPrintable(db.errorString()));
+        QCOMPARE(readAll(db, &ok), before);
+        QVERIFY(db.close());
+        QCOMPARE(RecordDatabase::isProtected(file), !password.isEmpty());
+        if (!previous.isEmpty())
+            QVERIFY(!password.isEmpty() ? !db.open(file, previous) : db.open(file, previous));
+        QVERIFY2(db.open(file, password), qPrintable(db.errorString()));
+        QCOMPARE(readAll(db, &ok), before);
+        QVERIFY2(ok, qPrintable(db.errorString()));
+        previous = password;
+    }
+}
+
+void TestRecordDatabase::protectingLeavesNoPlainText()
+{
+    const QString file = newFile();
+    RecordDatabase db;
+    QVERIFY2(db.create(file, allTypes()), qPrintable(db.errorString()));
+    {
+        RecordDatabase::Transaction t(db);
+        for (int n = 1; n <= 300; ++n) {
+            QVERIFY2(db.write(db.addBlank(), "t", FieldValue::text("SECRET-" + QByteArray::number(n))),
+                     qPrintable(db.errorString()));
+            QVERIFY(db.write(n, "b", FieldValue::bytes("HIDDENBYTES")));
+        }
+        QVERIFY2(t.commit(), qPrintable(db.errorString()));
+    }
+    QVERIFY(db.close());
+    QVERIFY(fileBytes(file).contains("SECRET-123")); // the check below can see plain text
+
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    QVERIFY2(db.setPassword(Password), qPrintable(db.errorString()));
+    QVERIFY(db.close());
+    const QByteArray bytes = fileBytes(file);
+    QVERIFY(!bytes.contains("SECRET-"));
+    QVERIFY(!bytes.contains("HIDDENBYTES"));
+    QVERIFY(!hasJournal(file));
+}
+
+void TestRecordDatabase::sealedCells_data()
+{
+    QTest::addColumn<QByteArray>("tamper");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("reason");
+    const QString moved = QStringLiteral("cannot be decrypted");
+    QTest::newRow("same field of another record")
+        << QByteArray("UPDATE records SET f_t=(SELECT f_t FROM records WHERE rec=1) WHERE rec=2") << 2
+        << QByteArray("t") << moved;
+    QTest::newRow("another field of the same record")
+        << QByteArray("UPDATE records SET f_b=(SELECT f_t FROM records WHERE rec=1) WHERE rec=1") << 1
+        << QByteArray("b") << moved;
+    QTest::newRow("one byte changed")
+        << QByteArray("UPDATE records SET f_t=CAST(substr(f_t,1,30)||'x'||substr(f_t,32) AS BLOB) WHERE rec=2") << 2
+        << QByteArray("t") << moved;
+    QTest::newRow("cut short") << QByteArray("UPDATE records SET f_t=substr(f_t,1,20) WHERE rec=1") << 1
+                               << QByteArray("t") << moved;
+    QTest::newRow("plain text slipped in") << QByteArray("UPDATE records SET f_t='plain' WHERE rec=2") << 2
+                                           << QByteArray("t") << QStringLiteral("not sealed");
+    QTest::newRow("value removed") << QByteArray("UPDATE records SET f_b=NULL WHERE rec=1") << 1 << QByteArray("b")
+                                   << QStringLiteral("holds no value");
+}
+
+// Equal plain texts seal differently, and a sealed value only opens in its own cell.
+void TestRecordDatabase::sealedCells()
+{
+    QFETCH(QByteArray, tamper);
+    QFETCH(int, record);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, reason);
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 2, Password, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
+    for (int n : {1, 2})
+        QVERIFY2(db.write(n, "t", FieldValue::text("same")), qPrintable(db.errorString()));
+    QVERIFY(db.close());
+    const QByteArray first = rawValue(file, "SELECT f_t FROM records WHERE rec=1");
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first != rawValue(file, "SELECT f_t FROM records WHERE rec=2"));
+
+    error = rawExec(file, tamper);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
+    QVERIFY(db.read(record, field).isNull());
+    QVERIFY2(db.errorString().startsWith(file), qPrintable(db.errorString()));
+    QVERIFY2(db.errorString().contains(QStringLiteral("record %1, field \"%2\"").arg(record).arg(
+                 QString::fromUtf8(field))),
+             qPrintable(db.errorString()));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
+    QList<FieldValue> values;
+    QVERIFY(!db.readRecord(record, &values));
+    bool ok = true;
+    readAll(db, &ok);
+    QVERIFY(!ok);
+    QVERIFY(db.errorString().contains(reason));
+
+    const int other = 3 - record;
+    QVERIFY2(db.readRecord(other, &values), qPrintable(db.errorString()));
+    QCOMPARE(values[0], FieldValue::text("same"));
+}
+
+void TestRecordDatabase::rolledBackTransactionLeavesFileAsItWas()
+{
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 5, {}, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    bool ok = false;
+    const Rows before = readAll(db, &ok);
+    QVERIFY(ok);
+    {
+        RecordDatabase::Transaction t(db);
+        QVERIFY2(t.isActive(), qPrintable(db.errorString()));
+        QVERIFY(db.write(1, "t", FieldValue::text("changed")));
+        QVERIFY(db.write(5, "b", FieldValue::bytes(randomBytes(5000))));
+        QCOMPARE(db.addBlank(), 6);
+        QVERIFY(db.write(6, "i", FieldValue::integer(66)));
+        QVERIFY(db.clear());
+        QCOMPARE(db.count(), 0);
+        QCOMPARE(db.addBlank(), 1);
+    }
+    QCOMPARE(db.count(), 5);
+    QCOMPARE(readAll(db, &ok), before);
+
+    // Every write after the roll-back is immediate again.
+    QVERIFY(db.write(2, "r", FieldValue::real(2.5)));
+    QVERIFY(db.close());
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    Rows expected = before;
+    expected[1][2] = FieldValue::real(2.5);
+    QCOMPARE(readAll(db, &ok), expected);
+}
+
+void TestRecordDatabase::nestedTransactions_data()
+{
+    QTest::addColumn<bool>("commitInner");
+    QTest::addColumn<bool>("commitOuter");
+    QTest::newRow("both commit") << true << true;
+    QTest::newRow("outer rolls back a committed inner") << true << false;
+    QTest::newRow("inner rolls back, outer commits") << false << true;
+    QTest::newRow("both roll back") << false << false;
+}
+
+void TestRecordDatabase::nestedTransactions()
+{
+    QFETCH(bool, commitInner);
+    QFETCH(bool, commitOuter);
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 2, {}, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    {
+        RecordDatabase::Transaction outer(db);
+        QVERIFY(db.write(1, "t", FieldValue::text("outer")));
+        {
+            RecordDatabase::Transaction inner(db);
+            QVERIFY(inner.isActive());
+            QVERIFY(db.write(2, "t", FieldValue::text("inner")));
+            QCOMPARE(db.addBlank(), 3);
+            if (commitInner)
+                QVERIFY2(inner.commit(), qPrintable(db.errorString()));
+        }
+        QCOMPARE(db.count(), commitInner ? 3 : 2);
+        if (commitOuter)
+            QVERIFY2(outer.commit(), qPrintable(db.errorString()));
+    }
+    QVERIFY(db.close());
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    const bool innerKept = commitInner && commitOuter;
+    QCOMPARE(db.count(), innerKept ? 3 : 2);
+    QCOMPARE(db.read(1, "t"), commitOuter ? FieldValue::text("outer") : sampleRecord(1)[0]);
+    QCOMPARE(db.read(2, "t"), innerKept ? FieldValue::text("inner") : sampleRecord(2)[0]);
+}
+
+void TestRecordDatabase::damagedFiles_data()
+{
+    QTest::addColumn<FileMaker>("make");
+    QTest::addColumn<QString>("reason");
+    const auto sample = [this](const QString &file, int records) {
+        QString error;
+        if (!makeSample(file, records, {}, &error))
+            qFatal("%s", qPrintable(error));
+    };
+    const auto tampered = [sample](const QByteArray &sql) {
+        return FileMaker([=](const QString &file) {
+            sample(file, 10);
+            if (const QString error = rawExec(file, sql); !error.isEmpty())
+                qFatal("%s", qPrintable(error));
+        });
+    };
+    const QString notOurs = QStringLiteral("not a record database");
+    const QString damaged = QStringLiteral("damaged");
+    QTest::newRow("random bytes") << FileMaker([](const QString &f) { writeFile(f, randomBytes(8192)); })
+                                  << QStringLiteral("not a database");
+    QTest::newRow("zero-length file") << FileMaker([](const QString &f) { writeFile(f, {}); })
+                                      << QStringLiteral("empty");
+    QTest::newRow("text file") << FileMaker([](const QString &f) { writeFile(f, QByteArray("bookmark\n").repeated(900)); })
+                               << QStringLiteral("not a database");
+    QTest::newRow("truncated database") << FileMaker([sample](const QString &f) {
+        sample(f, 3000);
+        QFile(f).resize(QFile(f).size() * 6 / 10);
+    }) << damaged;
+    QTest::newRow("only the header left") << FileMaker([sample](const QString &f) {
+        sample(f, 10);
+        QFile(f).resize(100);
+    }) << QString();
+    QTest::newRow("page overwritten") << FileMaker([sample](const QString &f) {
+        sample(f, 3000);
+        QFile file(f);
+        file.open(QIODevice::ReadWrite);
+        file.seek((file.size() / 4096 / 2) * 4096);
+        file.write(randomBytes(4096));
+    }) << damaged;
+    QTest::newRow("another program's database")
+        << FileMaker([](const QString &f) { rawExec(f, "CREATE TABLE notes(x); INSERT INTO notes VALUES(1)"); })
+        << notOurs;
+    QTest::newRow("empty database") << FileMaker([](const QString &f) { rawExec(f, "PRAGMA user_version=1"); })
+                                    << notOurs;
+    QTest::newRow("trigger added") << tampered("CREATE TRIGGER t AFTER UPDATE ON records BEGIN DELETE FROM meta; END")
+                                   << notOurs;
+    QTest::newRow("newer format") << tampered("UPDATE meta SET value=2 WHERE key='version'")
+                                  << QStringLiteral("format version 2");
+    QTest::newRow("format mark missing") << tampered("DELETE FROM meta WHERE key='format'") << notOurs;
+    QTest::newRow("field column missing") << tampered("ALTER TABLE records DROP COLUMN f_r") << damaged;
+    QTest::newRow("unknown field type") << tampered("UPDATE fields SET type='date' WHERE name='r'") << damaged;
+    QTest::newRow("gap in record numbers") << tampered("DELETE FROM records WHERE rec=4") << damaged;
+    QTest::newRow("half the key parameters")
+        << tampered("INSERT INTO meta VALUES('salt', x'00112233445566778899aabbccddeeff')") << damaged;
+    QTest::newRow("a folder") << FileMaker([](const QString &f) { QDir().mkdir(f); }) << QStringLiteral("not a file");
+}
+
+// A bad file is refused at open with its name and the reason, and is left exactly as it was.
+void TestRecordDatabase::damagedFiles()
+{
+    QFETCH(FileMaker, make);
+    QFETCH(QString, reason);
+    const QString file = newFile();
+    make(file);
+    const QByteArray bytes = fileBytes(file);
+
+    RecordDatabase db;
+    QVERIFY(!db.open(file));
+    QVERIFY(!db.isOpen());
+    QVERIFY2(db.errorString().startsWith(file + QLatin1String(": ")), qPrintable(db.errorString()));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
+    QString error;
+    int count = -1;
+    bool isProtected = true;
+    QVERIFY(!RecordDatabase::inspect(file, &count, &isProtected, &error));
+    QVERIFY2(error.startsWith(file), qPrintable(error));
+    QCOMPARE(count, 0);
+    QVERIFY(!isProtected);
+    QCOMPARE(fileBytes(file), bytes);
+    QVERIFY(!hasJournal(file));
+}
+
+void TestRecordDatabase::openNeverCreates()
+{
+    const QString file = m_dir.filePath(QStringLiteral("missing.ud"));
+    RecordDatabase db;
+    QVERIFY(!db.open(file, Password));
+    QCOMPARE(db.errorString(), file + QLatin1String(": the file does not exist"));
+    QString error;
+    QVERIFY(!RecordDatabase::isProtected(file, &error));
+    QVERIFY2(error.startsWith(file), qPrintable(error));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!hasJournal(file));
+    QVERIFY(!db.open(m_dir.filePath(QStringLiteral("no/such/folder/x.ud"))));
+}
+
+void TestRecordDatabase::closeLeavesOnlyTheFile()
+{
+    const QString file = newFile();
+    RecordDatabase db;
+    QVERIFY2(db.create(file, allTypes()), qPrintable(db.errorString()));
+    QCOMPARE(db.addBlank(), 1);
+    QVERIFY(db.write(1, "t", FieldValue::text("kept")));
+    QVERIFY(QFile::exists(file + QLatin1String("-wal"))); // writes go to the journal first
+    QVERIFY2(db.close(), qPrintable(db.errorString()));
+    QVERIFY(!hasJournal(file));
+
+    // A copy of the file alone, as a backup makes, holds everything.
+    const QString copy = newFile();
+    QVERIFY(QFile::copy(file, copy));
+    QVERIFY2(db.open(copy), qPrintable(db.errorString()));
+    QCOMPARE(db.read(1, "t"), FieldValue::text("kept"));
+}
+
+void TestRecordDatabase::severalOpenAtOnce()
+{
+    RecordDatabase first;
+    RecordDatabase second;
+    QVERIFY2(first.create(newFile(), allTypes()), qPrintable(first.errorString()));
+    QVERIFY2(second.create(newFile(), {{"name", Type::Text}}), qPrintable(second.errorString()));
+    QVERIFY2(second.setPassword(Password), qPrintable(second.errorString()));
+    QCOMPARE(first.addBlank(), 1);
+    {
+        RecordDatabase::Transaction t(second);
+        QCOMPARE(second.addBlank(), 1);
+        QCOMPARE(second.addBlank(), 2);
+        QVERIFY(second.write(2, "name", FieldValue::text("second")));
+        QVERIFY(first.write(1, "t", FieldValue::text("first"))); // immediate, not part of the guard
+    }
+    QCOMPARE(second.count(), 0);
+    QCOMPARE(first.read(1, "t"), FieldValue::text("first"));
+    QVERIFY(second.read(1, "t").isNull());
+    QVERIFY(second.errorString().contains(QLatin1String("out of range")));
+    QVERIFY(first.errorString().isEmpty());
+    QVERIFY(first.close());
+    QCOMPARE(second.addBlank(), 1);
+    QVERIFY(second.write(1, "name", FieldValue::text("still open")));
+    QCOMPARE(second.read(1, "name"), FieldValue::text("still open"));
+}
+
+void TestRecordDatabase::visitorMayWriteOrClose()
+{
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 4, {}, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    QVERIFY2(db.forEachRecord([&](int n, const QList<FieldValue> &) {
+        return db.write(n, "i", FieldValue::integer(n)) && db.read(n, "i") == FieldValue::integer(n);
+    }),
+             qPrintable(db.errorString()));
+    QCOMPARE(db.read(4, "i"), FieldValue::integer(4));
+
+    QList<int> visited;
+    QVERIFY(!db.forEachRecord([&](int n, const QList<FieldValue> &) {
+        visited.append(n);
+        if (n == 2)
+            db.close();
+        return true;
+    }));
+    QCOMPARE(visited, QList<int>({1, 2}));
+    QVERIFY2(db.errorString().contains(QLatin1String("closed")), qPrintable(db.errorString()));
+    QVERIFY(!db.isOpen());
+    QVERIFY(!hasJournal(file));
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    QCOMPARE(db.read(4, "i"), FieldValue::integer(4));
+}
+
+QTEST_GUILESS_MAIN(TestRecordDatabase)
+#include "tst_recorddatabase.moc"

@@ -2,8 +2,10 @@
 
 #include "store/entrytable.h"
 
+#include <QtEndian>
+
 #include <array>
-#include <cstring>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -35,42 +37,70 @@ public:
             m_folded[k] = kFold[static_cast<unsigned char>(query[k])];
         // A query that starts inside a character can only match inside one, which the rule forbids.
         m_usable = m_size > 0 && !isContinuation(m_folded[0]);
-        m_firstIsLetter = m_usable && m_folded[0] >= 'a' && m_folded[0] <= 'z';
+        if (!m_usable)
+            return;
+        m_caseBit = (m_folded[0] >= 'a' && m_folded[0] <= 'z') ? 0x20 : 0;
+        m_caseBits = quint64(m_caseBit) * 0x0101010101010101ULL;
+        m_firstInEveryByte = quint64(m_folded[0]) * 0x0101010101010101ULL;
     }
 
     bool foundIn(QByteArrayView field) const
     {
         if (!m_usable || field.size() < m_size)
             return false;
-        const auto *begin = reinterpret_cast<const unsigned char *>(field.data());
-        const unsigned char *last = begin + (field.size() - m_size);
-        return m_firstIsLetter ? scanLetter(begin, last) : scanExact(begin, last);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(field.data());
+        return field.size() >= kWord ? scanWords(bytes, field.size()) : scanBytes(bytes, 0, field.size() - m_size);
     }
 
 private:
-    // Candidate starts are found by the first byte; ASCII bytes and lead bytes are always
-    // character boundaries, so no start needs a separate boundary test.
-    bool scanLetter(const unsigned char *p, const unsigned char *last) const
+    static constexpr qsizetype kWord = 8;
+    static constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+    // 0x80 in every byte of v that is zero, 0 elsewhere (exact: no borrow crosses bytes).
+    static quint64 zeroBytes(quint64 v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
+
+    // Bytes that may start a match, marked by 0x80; for a letter, (byte | 0x20) equals the
+    // lowercase letter exactly for the letter and its capital.
+    quint64 candidates(const unsigned char *word) const
     {
-        // For a lowercase letter c, (byte | 0x20) == c holds exactly for c and its capital.
-        const unsigned char first = m_folded[0];
-        for (; p <= last; ++p) {
-            if ((*p | 0x20) == first && restMatches(p))
+        return zeroBytes((qFromLittleEndian<quint64>(word) | m_caseBits) ^ m_firstInEveryByte);
+    }
+
+    // Candidate starts come from the first byte eight at a time; ASCII and lead bytes are always
+    // character boundaries, so no start needs a separate boundary test.
+    bool scanWords(const unsigned char *bytes, qsizetype size) const
+    {
+        const qsizetype lastStart = size - m_size;
+        qsizetype pos = 0;
+        for (; pos + kWord <= size; pos += kWord) {
+            if (checkCandidates(bytes, pos, candidates(bytes + pos), lastStart))
+                return true;
+        }
+        if (pos > lastStart)
+            return false;
+        // The field's last word overlaps the one before; its starts below pos were checked already.
+        const qsizetype base = size - kWord;
+        const quint64 fresh = ~quint64(0) << (8 * (pos - base));
+        return checkCandidates(bytes, base, candidates(bytes + base) & fresh, lastStart);
+    }
+
+    bool checkCandidates(const unsigned char *bytes, qsizetype base, quint64 hits, qsizetype lastStart) const
+    {
+        for (; hits; hits &= hits - 1) {
+            const qsizetype start = base + std::countr_zero(hits) / 8;
+            if (start > lastStart)
+                return false;
+            if (restMatches(bytes + start))
                 return true;
         }
         return false;
     }
 
-    bool scanExact(const unsigned char *p, const unsigned char *last) const
+    bool scanBytes(const unsigned char *bytes, qsizetype pos, qsizetype lastStart) const
     {
-        const unsigned char first = m_folded[0];
-        while (p <= last) {
-            p = static_cast<const unsigned char *>(std::memchr(p, first, size_t(last - p) + 1));
-            if (!p)
-                return false;
-            if (restMatches(p))
+        for (; pos <= lastStart; ++pos) {
+            if ((bytes[pos] | m_caseBit) == m_folded[0] && restMatches(bytes + pos))
                 return true;
-            ++p;
         }
         return false;
     }
@@ -87,7 +117,9 @@ private:
     std::vector<unsigned char> m_folded;
     qsizetype m_size;
     bool m_usable = false;
-    bool m_firstIsLetter = false;
+    unsigned char m_caseBit = 0;
+    quint64 m_caseBits = 0;
+    quint64 m_firstInEveryByte = 0;
 };
 
 const QByteArray &searchedField(const EntryRecord &record, SearchMode mode, bool plain)

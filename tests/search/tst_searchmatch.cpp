@@ -71,6 +71,7 @@ private slots:
     void plainQuery();
     void contains_data();
     void contains();
+    void containsAgreesWithPlainScan();
     void matching_data();
     void matching();
     void manyResultsKeepOrder();
@@ -125,6 +126,16 @@ void TestSearchMatch::contains_data()
     row("digit first", "Route 66", "6", true);
     row("query starting inside a character", "百", "\x99\xBE", false);
     row("non-letter first byte after a miss", "1x1y", "1Y", true);
+    // Fields of eight bytes and more are scanned a word at a time, the last word overlapping.
+    row("in the second word", "0123456789abcdef", "9AB", true);
+    row("across two words", "01234567xyz", "67X", true);
+    row("only in the overlapping last word", "0123456789xy", "XY", true);
+    row("at the very end of a word-sized field", "abcdefgh", "GH", true);
+    row("first byte too near the end", "abcdefghijklmnop", "pq", false);
+    row("many false starts", "aaaaaaaaaaaaaaab", "AB", true);
+    row("many false starts, no match", "aaaaaaaaaaaaaaaa", "ab", false);
+    row("hanzi in a long field", "搜索百度新闻", "度新", true);
+    row("capital of a non-letter is no match", "[[[[[[[[[[", "{", false);
 }
 
 void TestSearchMatch::contains()
@@ -133,6 +144,43 @@ void TestSearchMatch::contains()
     QFETCH(QByteArray, query);
     QFETCH(bool, found);
     QCOMPARE(ContainsQuery(field, query), found);
+}
+
+// The straightforward reading of the rule, to check the word-at-a-time scan against.
+static bool plainScan(const QByteArray &field, const QByteArray &query)
+{
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c; };
+    if (query.isEmpty() || (query[0] & 0xC0) == 0x80)
+        return false;
+    for (qsizetype start = 0; start + query.size() <= field.size(); ++start) {
+        qsizetype k = 0;
+        while (k < query.size() && fold(field[start + k]) == fold(query[k]))
+            ++k;
+        if (k == query.size())
+            return true;
+    }
+    return false;
+}
+
+void TestSearchMatch::containsAgreesWithPlainScan()
+{
+    // Few distinct pieces, so that near-misses, case pairs and repeats are frequent.
+    const QByteArray pieces[] = {"a", "A", "b", "B", "@", "`", "[", "{", " ", "百", "度"};
+    unsigned state = 12345;
+    const auto next = [&state](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray field;
+        for (unsigned n = next(14); n > 0; --n)
+            field += pieces[next(std::size(pieces))];
+        QByteArray query;
+        for (unsigned n = 1 + next(3); n > 0; --n)
+            query += pieces[next(std::size(pieces))];
+        QVERIFY2(ContainsQuery(field, query) == plainScan(field, query),
+                 qPrintable(QString::fromUtf8("field \"" + field + "\" query \"" + query + '"')));
+    }
 }
 
 void TestSearchMatch::matching_data()

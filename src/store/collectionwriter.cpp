@@ -1,6 +1,5 @@
 #include "store/collectionwriter.h"
 
-#include "store/recorddatabase.h"
 
 namespace {
 
@@ -82,6 +81,7 @@ bool CollectionWriter::setText(int n, Field field, const QByteArray &value)
         m_error = m_db.errorString();
         return false;
     }
+    remember(n);
     *textMember(m_table.mutableAt(n), field) = value;
     return true;
 }
@@ -94,6 +94,7 @@ bool CollectionWriter::setInt(int n, Field field, qint32 value)
         m_error = m_db.errorString();
         return false;
     }
+    remember(n);
     *intMember(m_table.mutableAt(n), field) = value;
     return true;
 }
@@ -106,14 +107,62 @@ bool CollectionWriter::setBool(int n, Field field, bool value)
         m_error = m_db.errorString();
         return false;
     }
+    remember(n);
     *boolMember(m_table.mutableAt(n), field) = value;
     return true;
 }
 
 void CollectionWriter::setIntInMemory(int n, Field field, qint32 value)
 {
-    if (m_table.contains(n) && intMember(m_table.mutableAt(n), field))
+    if (m_table.contains(n) && intMember(m_table.mutableAt(n), field)) {
+        remember(n);
         *intMember(m_table.mutableAt(n), field) = value;
+    }
+}
+
+void CollectionWriter::remember(int n)
+{
+    if (m_batching && n <= m_countBeforeBatch && !m_saved.contains(n))
+        m_saved.insert(n, m_table.at(n));
+}
+
+CollectionWriter::Batch::Batch(CollectionWriter &writer) : m_writer(writer)
+{
+    m_transaction = std::make_unique<RecordDatabase::Transaction>(writer.m_db);
+    // Only the outermost batch keeps the records to restore; inner ones ride on it.
+    m_outer = !writer.m_batching;
+    if (m_outer) {
+        writer.m_batching = true;
+        writer.m_saved.clear();
+        writer.m_countBeforeBatch = writer.m_table.count();
+    }
+}
+
+CollectionWriter::Batch::~Batch()
+{
+    if (!m_done) {
+        m_transaction.reset();
+        if (m_outer) {
+            auto &records = m_writer.m_table.m_records;
+            records.resize(size_t(m_writer.m_countBeforeBatch));
+            for (auto it = m_writer.m_saved.cbegin(); it != m_writer.m_saved.cend(); ++it)
+                records[size_t(it.key() - 1)] = it.value();
+        }
+    }
+    if (m_outer) {
+        m_writer.m_batching = false;
+        m_writer.m_saved.clear();
+    }
+}
+
+bool CollectionWriter::Batch::commit()
+{
+    if (!m_transaction->commit()) {
+        m_writer.m_error = m_writer.m_db.errorString();
+        return false;
+    }
+    m_done = true;
+    return true;
 }
 
 int CollectionWriter::appendBlank()

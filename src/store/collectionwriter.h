@@ -3,9 +3,12 @@
 #include "store/entrytable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
-class RecordDatabase;
+#include <memory>
+
+#include "store/recorddatabase.h"
 
 // The collection's fields; the letter l is not used.
 enum class Field { a, b, c, d, e, f, g, h, i, j, k, m, n, o };
@@ -29,6 +32,24 @@ public:
     // Rebuilds the table from the database's records; used after bulk changes outside the writer.
     void resetTable(EntryTable &&table);
 
+    // Groups changes into one database transaction. Unless commit() succeeds, the database rolls back
+    // and every record the batch touched is restored in memory, so memory never runs ahead of the file.
+    class Batch
+    {
+    public:
+        explicit Batch(CollectionWriter &writer);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        bool commit();
+
+    private:
+        CollectionWriter &m_writer;
+        std::unique_ptr<RecordDatabase::Transaction> m_transaction;
+        bool m_outer = false;
+        bool m_done = false;
+    };
+
     static QByteArray name(Field field);
     QString errorString() const { return m_error; }
     RecordDatabase &database() { return m_db; }
@@ -36,6 +57,12 @@ public:
 
 private:
     bool check(int n, Field field, const char *kind);
+    void remember(int n);
+
+    // The records a running batch has changed, as they were before it, and the table's size then.
+    bool m_batching = false;
+    QHash<int, EntryRecord> m_saved;
+    int m_countBeforeBatch = 0;
 
     RecordDatabase &m_db;
     EntryTable &m_table;

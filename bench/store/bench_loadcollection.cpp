@@ -1,0 +1,97 @@
+// Loading the whole collection into memory, against a raw SQLite scan of the same table.
+#include "store/collectionloader.h"
+#include "store/initialdata.h"
+#include "store/recorddatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int RecordCount = 100000;
+
+// A collection of 100,000 records with realistic texts, built once per process.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path;
+
+    Fixture() : path(dir.filePath(QStringLiteral("c.ud")))
+    {
+        RecordDatabase db;
+        QString error;
+        if (!db.create(path, collectionFields()) || !writeFixedRecords(db, &error))
+            qFatal("cannot create the collection: %s", qPrintable(db.errorString()));
+        RecordDatabase::Transaction transaction(db);
+        for (int n = 3; n <= RecordCount; ++n) {
+            db.addBlank();
+            db.write(n, "a", FieldValue::text("网页标题 Page title number " + QByteArray::number(n)));
+            db.write(n, "b", FieldValue::text("https://www.example.com/some/path/" + QByteArray::number(n)));
+            db.write(n, "d", FieldValue::text("wybt Page title number " + QByteArray::number(n)));
+            db.write(n, "e", FieldValue::text("1@5@"));
+            db.write(n, "g", FieldValue::integer(5));
+            db.write(n, "j", FieldValue::integer(1 + n % 500));
+        }
+        if (!transaction.commit())
+            qFatal("cannot fill the collection: %s", qPrintable(db.errorString()));
+        db.close();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_LoadCollection(benchmark::State &state)
+{
+    RecordDatabase db;
+    if (!db.open(fixture().path))
+        state.SkipWithError(qPrintable(db.errorString()));
+    for (auto _ : state) {
+        EntryTable table;
+        CollectionLoader loader;
+        if (!loader.load(db, &table))
+            state.SkipWithError(qPrintable(loader.errorString()));
+        benchmark::DoNotOptimize(table.count());
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+// The floor: one SELECT over every column, copying each text once.
+void BM_RawSqliteScan(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(fixture().path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY rec", -1, &stmt, nullptr);
+        size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(stmt);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+                    const QByteArray copy(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                          sqlite3_column_bytes(stmt, c));
+                    bytes += size_t(copy.size());
+                } else {
+                    bytes += size_t(sqlite3_column_int64(stmt, c));
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadCollection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,80 @@
+#include "edit/pickup.h"
+
+#include "store/collectionwriter.h"
+#include "store/recordlists.h"
+
+namespace {
+
+// Rewrites the e of everything below category `root` after root's own path changed from oldPrefix
+// to newPrefix: each descendant's e starts with root's path followed by root itself.
+bool repathDescendants(CollectionWriter &writer, int root, const QByteArray &oldPrefix, const QByteArray &newPrefix)
+{
+    const EntryTable &table = writer.table();
+    QList<int> pending = RecordLists::childNumbers(table.at(root).b);
+    QList<int> seen;
+    while (!pending.isEmpty()) {
+        const int n = pending.takeLast();
+        if (!table.contains(n) || seen.contains(n))
+            continue;
+        seen.append(n);
+        const EntryRecord &r = table.at(n);
+        if (r.e.startsWith(oldPrefix) &&
+            !writer.setText(n, Field::e, newPrefix + r.e.mid(oldPrefix.size())))
+            return false;
+        if (r.isCategory())
+            pending += RecordLists::childNumbers(r.b);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace Pickup {
+
+bool pickUp(CollectionWriter &writer, int n, bool first)
+{
+    const EntryTable &table = writer.table();
+    if (!table.contains(n) || n <= 2)
+        return false;
+    CollectionWriter::Batch batch(writer);
+    if (first && !writer.setText(2, Field::c, table.at(2).d))
+        return false;
+    const int holder = table.at(n).g;
+    if (!writer.setBool(n, Field::n, true))
+        return false;
+    if (table.contains(holder) && !writer.setText(holder, Field::b, RecordLists::uRemove(table.at(holder).b, n)))
+        return false;
+    if (!writer.setText(2, Field::d, RecordLists::starRemove(table.at(2).d, n)))
+        return false;
+    return batch.commit();
+}
+
+bool putDown(CollectionWriter &writer, int category, const QList<int> &held, const QByteArray &currentPath, int anchor)
+{
+    const EntryTable &table = writer.table();
+    if (!table.contains(category) || category == 2 || !table.at(category).isCategory())
+        return false;
+    CollectionWriter::Batch batch(writer);
+    for (int n : held) {
+        if (!table.contains(n))
+            continue;
+        const QByteArray oldPrefix = table.at(n).e + QByteArray::number(n) + '@';
+        if (!writer.setInt(n, Field::g, category) || !writer.setText(n, Field::e, currentPath) ||
+            !writer.setBool(n, Field::n, false))
+            return false;
+        if (table.at(n).isCategory() &&
+            !repathDescendants(writer, n, oldPrefix, currentPath + QByteArray::number(n) + '@'))
+            return false;
+    }
+    const QByteArray list = table.at(category).b;
+    QByteArray updated = anchor > 0 ? RecordLists::uInsertBefore(list, anchor, held) : list;
+    if (updated == list)
+        updated = RecordLists::uAppend(list, held);
+    if (!writer.setText(category, Field::b, updated))
+        return false;
+    if (!writer.setText(2, Field::d, table.at(2).c) || !writer.setText(2, Field::c, QByteArray()))
+        return false;
+    return batch.commit();
+}
+
+} // namespace Pickup

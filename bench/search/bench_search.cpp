@@ -1,8 +1,10 @@
-// A search keystroke over 100,000 records: the matching step against a plain case-sensitive
-// memmem over the same field bytes in the same run, plus the key of every title (import cost).
+// A search keystroke over 100,000 records: the matching step alone and with its first page of
+// results, against a plain case-sensitive memmem over the same field bytes in the same run; and the
+// key of every title (the import's cost).
 
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
+#include "search/searchresults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +19,8 @@ constexpr int kRecords = 100000;
 const char *const kChinese[] = {"百度", "新闻", "中国", "网站", "视频", "音乐", "下载", "论坛", "博客", "地图",
                                 "天气", "游戏", "购物", "邮箱", "搜索", "首页", "官方", "在线", "免费", "教程",
                                 "技术", "学习", "社区", "文档", "北京", "上海", "深圳", "开发", "手册", "资料"};
-const char *const kLatin[] = {"GitHub", "News", "Linux", "Qt", "docs", "API", "Home", "Wiki", "Blog", "Mail",
-                              "Cloud", "Python", "C++", "Rust", "Forum", "Video", "Music", "Maps", "Store", "2024"};
+const char *const kLatin[] = {"GitHub", "News",   "Linux", "Qt",   "docs",  "API",   "Home",  "Wiki", "Blog",  "Mail",
+                              "Cloud",  "Python", "C++",   "Rust", "Forum", "Video", "Music", "Maps", "Store", "2024"};
 const char *const kSeparators[] = {" ", " - ", " | ", "_", "：", ""};
 
 // A fixed linear congruential generator: the same collection on every machine and run.
@@ -35,8 +37,7 @@ private:
     unsigned long long m_state = 20240601;
 };
 
-template <size_t N>
-const char *pick(Sequence &sequence, const char *const (&words)[N])
+template <size_t N> const char *pick(Sequence &sequence, const char *const (&words)[N])
 {
     return words[sequence.next(N)];
 }
@@ -55,8 +56,8 @@ QByteArray makeTitle(Sequence &sequence)
 
 QByteArray makeAddress(Sequence &sequence, int number)
 {
-    return QByteArray("https://www.") + QByteArray(pick(sequence, kLatin)).toLower() + ".example.com/"
-           + pick(sequence, kLatin) + "/page" + QByteArray::number(number) + ".html";
+    return QByteArray("https://www.") + QByteArray(pick(sequence, kLatin)).toLower() + ".example.com/" +
+           pick(sequence, kLatin) + "/page" + QByteArray::number(number) + ".html";
 }
 
 std::vector<EntryRecord> makeRecords()
@@ -87,8 +88,8 @@ struct Query
 };
 
 const Query kQueries[] = {
-    {"b", SearchMode::Title},      {"bd", SearchMode::Title},         {"news", SearchMode::Title},
-    {"zqx", SearchMode::Title},    {"新闻", SearchMode::Title},       {"github", SearchMode::Address},
+    {"b", SearchMode::Title},           {"bd", SearchMode::Title},   {"news", SearchMode::Title},
+    {"zqx", SearchMode::Title},         {"新闻", SearchMode::Title}, {"github", SearchMode::Address},
     {"page99999", SearchMode::Address},
 };
 
@@ -108,6 +109,21 @@ void BM_Keystroke(benchmark::State &state)
         benchmark::DoNotOptimize(results.constData());
     }
     state.counters["results"] = double(found);
+    setLabel(state, query);
+}
+
+// The core side of a whole keystroke: matching, the results as the list's children, the first page.
+void BM_KeystrokeToFirstPage(benchmark::State &state)
+{
+    const Query &query = kQueries[state.range(0)];
+    const auto &all = records();
+    for (auto _ : state) {
+        const QList<int> results = MatchEntries(all, query.text, query.mode, 1);
+        const QList<QByteArray> children = SearchResults::Children(results);
+        const SearchResults::Page first = SearchResults::PageAt(int(results.size()), 0);
+        benchmark::DoNotOptimize(children.constData());
+        benchmark::DoNotOptimize(first.rows);
+    }
     setLabel(state, query);
 }
 
@@ -145,6 +161,7 @@ void BM_MakeSearchKeyAllTitles(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Keystroke)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeToFirstPage)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemReference)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakeSearchKeyAllTitles)->Unit(benchmark::kMillisecond);
 

@@ -55,8 +55,8 @@ QByteArray MakeSearchKey(QByteArrayView utf8Title)
         // Every character that adds to the key is a complete three-byte sequence; anything
         // shorter, longer or cut off is skipped whole.
         if (claimed == 3 && length == 3) {
-            const char32_t codePoint = char32_t(lead & 0x0F) << 12 | char32_t(bytes[pos + 1] & 0x3F) << 6
-                                       | char32_t(bytes[pos + 2] & 0x3F);
+            const char32_t codePoint =
+                char32_t(lead & 0x0F) << 12 | char32_t(bytes[pos + 1] & 0x3F) << 6 | char32_t(bytes[pos + 2] & 0x3F);
             if (const char added = keyCharacter(codePoint))
                 out[used++] = added;
         }

@@ -29,8 +29,7 @@ bool isContinuation(unsigned char byte)
 class FoldedQuery
 {
 public:
-    explicit FoldedQuery(QByteArrayView query)
-        : m_size(query.size())
+    explicit FoldedQuery(QByteArrayView query) : m_size(query.size())
     {
         m_folded.resize(m_size);
         for (qsizetype k = 0; k < m_size; ++k)
@@ -145,8 +144,7 @@ bool ContainsQuery(QByteArrayView field, QByteArrayView query)
     return FoldedQuery(query).foundIn(field);
 }
 
-QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode,
-                        int openCategory)
+QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory)
 {
     // A plain query equals its own search key, so it is compared with the stored keys as it is.
     const bool plain = IsPlainQuery(query);

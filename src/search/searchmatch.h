@@ -10,7 +10,11 @@
 class EntryTable;
 
 // Which field a search reads: titles (field a, or the search key d for a plain query) or addresses (b).
-enum class SearchMode { Title, Address };
+enum class SearchMode
+{
+    Title,
+    Address
+};
 
 // A query is plain when every byte is printable ASCII, space to '~'; a plain query is its own
 // search key and is matched against keys, any other query against the titles themselves.
@@ -26,6 +30,5 @@ bool ContainsQuery(QByteArrayView field, QByteArrayView query);
 // never searched). Returns record numbers: in title mode the matching categories first, highest
 // record number first, then the matching bookmarks in increasing order; in address mode only
 // bookmarks. Never lists openCategory, picked-up records (n) or free records (m).
-QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode,
-                        int openCategory);
+QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory);
 QList<int> MatchEntries(const EntryTable &table, QByteArrayView query, SearchMode mode, int openCategory);

@@ -15,8 +15,8 @@ QList<QByteArray> Children(const QList<int> &results);
 // The part of a result list that one page shows.
 struct Page
 {
-    int firstIndex = 0;    // index (from 0) into the result list of the page's first row
-    int rows = 0;          // rows on the page
+    int firstIndex = 0; // index (from 0) into the result list of the page's first row
+    int rows = 0;       // rows on the page
     bool hasPrevious = false;
     bool hasNext = false;
 };

@@ -22,6 +22,7 @@ void TestSearchKey::key_data()
     const auto row = [](const char *name, const char *title, const char *key) {
         QTest::newRow(name) << QByteArray(title) << QByteArray(key);
     };
+    // Malformed bytes are written in octal so that a following letter is not read as a digit.
     row("empty", "", "");
     row("ASCII copied with its case", "Qt Docs 6.4 <b>&~", "Qt Docs 6.4 <b>&~");
     row("initials then Latin", "百度 News", "bd News");
@@ -38,13 +39,13 @@ void TestSearchKey::key_data()
     row("other non-ASCII adds nothing", "Café Ελλάδα ひらがな €5", "Caf   5");
     row("four-byte character", "a😀b", "ab");
     row("control bytes are ASCII", "a\tb\n", "a\tb\n");
-    row("cut-off sequence before ASCII", "\xE4\xB8" "A", "A");
+    row("cut-off sequence before ASCII", "\344\270A", "A");
     row("cut-off sequence at the end", "A\xE4\xB8", "A");
-    row("stray continuation bytes", "\x80\xBF" "A", "A");
-    row("lead byte not followed by continuation", "\xE4" "AB", "AB");
+    row("stray continuation bytes", "\200\277A", "A");
+    row("lead byte not followed by continuation", "\344AB", "AB");
     row("overlong encoding of an ASCII letter", "\xC1\x81\xE0\x81\x81z", "z");
-    row("invalid lead bytes", "\xF8\xFF" "b", "b");
-    row("cut-off full-width form", "\xEF\xBC" "B", "B");
+    row("invalid lead bytes", "\370\377b", "b");
+    row("cut-off full-width form", "\357\274B", "B");
 }
 
 void TestSearchKey::key()

@@ -29,10 +29,15 @@ EntryRecord bookmark(const char *title, const char *address)
     return record;
 }
 
-template <typename Change>
-EntryRecord with(EntryRecord record, Change change)
+EntryRecord pickedUp(EntryRecord record)
 {
-    change(record);
+    record.n = true;
+    return record;
+}
+
+EntryRecord freed(EntryRecord record)
+{
+    record.m = true;
     return record;
 }
 
@@ -40,23 +45,21 @@ EntryRecord with(EntryRecord record, Change change)
 std::vector<EntryRecord> fixture()
 {
     return {
-        category("我的收藏", "u3u7u10u13u"),                                   // 1 root, never searched
-        with(category("bd bd"), [](EntryRecord &r) { r.b = "u4u"; }),          // 2 lists, never searched
-        category("百度工具"),                                                   // 3 key bdgj
-        bookmark("百度", "https://www.baidu.com/"),                             // 4 key bd
-        bookmark("BD tools", "http://bdtools.example/"),                         // 5
-        bookmark("News", "https://news.example/BD"),                             // 6
-        category("Books"),                                                       // 7
-        with(bookmark("百度网盘", "https://pan.bd.example/"),
-             [](EntryRecord &r) { r.n = true; }),                                // 8 picked up
-        with(bookmark("bd old", "http://bd.old.example/"),
-             [](EntryRecord &r) { r.m = true; }),                                // 9 free, text left
-        category("北斗"),                                                       // 10 key bd
-        bookmark("安全", "https://safe.example/"),                               // 11 key q
-        bookmark("Android", "https://android.example/"),                        // 12
-        category("Tabs", "u4u5u"),                                               // 13
-        bookmark("ＢＤ站", "https://fullwidth.example/"),                      // 14 key BDz
-        with(EntryRecord(), [](EntryRecord &r) { r.m = true; r.j = 1; }),       // 15 free, blanked
+        category("我的收藏", "u3u7u10u13u"),                       // 1 root, never searched
+        category("bd bd", "u4u"),                                  // 2 lists, never searched
+        category("百度工具"),                                      // 3 key bdgj
+        bookmark("百度", "https://www.baidu.com/"),                // 4 key bd
+        bookmark("BD tools", "http://bdtools.example/"),           // 5
+        bookmark("News", "https://news.example/BD"),               // 6
+        category("Books"),                                         // 7
+        pickedUp(bookmark("百度网盘", "https://pan.bd.example/")), // 8
+        freed(bookmark("bd old", "http://bd.old.example/")),       // 9 free, text left
+        category("北斗"),                                          // 10 key bd
+        bookmark("安全", "https://safe.example/"),                 // 11 key q
+        bookmark("Android", "https://android.example/"),           // 12
+        category("Tabs", "u4u5u"),                                 // 13
+        bookmark("ＢＤ站", "https://fullwidth.example/"),          // 14 key BDz
+        freed(bookmark("", "")),                                   // 15 free, blanked
     };
 }
 
@@ -202,10 +205,8 @@ void TestSearchMatch::matching_data()
     // A wide query is compared with the titles as typed, never turned into a key.
     QTest::newRow("full-width query matches titles only") << QByteArray("ｂｄ") << title << 1 << QList<int>{};
     QTest::newRow("full-width query as written") << QByteArray("ＢＤ") << title << 1 << QList<int>{14};
-    QTest::newRow("open category is left out") << QByteArray("b") << title << 7
-                                               << QList<int>{13, 10, 3, 4, 5, 14};
-    QTest::newRow("open category elsewhere") << QByteArray("b") << title << 3
-                                             << QList<int>{13, 10, 7, 4, 5, 14};
+    QTest::newRow("open category is left out") << QByteArray("b") << title << 7 << QList<int>{13, 10, 3, 4, 5, 14};
+    QTest::newRow("open category elsewhere") << QByteArray("b") << title << 3 << QList<int>{13, 10, 7, 4, 5, 14};
     QTest::newRow("an finds only Latin text") << QByteArray("an") << title << 1 << QList<int>{12};
     QTest::newRow("q finds the key of 安全") << QByteArray("q") << title << 1 << QList<int>{11};
     QTest::newRow("no match") << QByteArray("zzz") << title << 1 << QList<int>{};

@@ -7,6 +7,8 @@ int commandInit(const QStringList &args);
 int commandDump(const QStringList &args);
 int commandLoad(const QStringList &args);
 int commandCheck(const QStringList &args);
+int commandKey(const QStringList &args);
+int commandSearch(const QStringList &args);
 
 // Shared option handling: "--password-file F" anywhere among args. Removes it from args.
 bool takePassword(QStringList *args, QByteArray *password);

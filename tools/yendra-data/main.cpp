@@ -12,7 +12,9 @@ void usage()
     std::fputs("usage: yendra-data init DIR\n"
                "       yendra-data dump DIR [--password-file F]\n"
                "       yendra-data load DIR FILE [--password-file F]\n"
-               "       yendra-data check DIR [--password-file F]\n",
+               "       yendra-data check DIR [--password-file F]\n"
+               "       yendra-data key TEXT\n"
+               "       yendra-data search DIR [--address] QUERY [--password-file F]\n",
                stderr);
 }
 
@@ -35,6 +37,10 @@ int main(int argc, char *argv[])
         return commandLoad(args);
     if (command == QLatin1String("check"))
         return commandCheck(args);
+    if (command == QLatin1String("key"))
+        return commandKey(args);
+    if (command == QLatin1String("search"))
+        return commandSearch(args);
     printError(QStringLiteral("unknown command \"%1\"").arg(command));
     usage();
     return 2;

@@ -1,0 +1,77 @@
+#include "app/ui_autohide.h"
+
+#include "platform/platform.h"
+#include "store/sessionstate.h"
+
+#include <QWidget>
+
+AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sidebar, QWidget *backdrop,
+                   QWidget *pullTab)
+    : QObject(backdrop), m_platform(platform), m_state(state), m_sidebar(sidebar), m_backdrop(backdrop),
+      m_pullTab(pullTab)
+{
+    m_watch.setInterval(PeriodMs);
+    connect(&m_watch, &QTimer::timeout, this, &AutoHide::check);
+    m_slide.setInterval(SlideStepMs);
+    connect(&m_slide, &QTimer::timeout, this, &AutoHide::slideStep);
+}
+
+bool AutoHide::keepsSidebar(int pointerX, int backdropLeft)
+{
+    return pointerX >= backdropLeft - LeftMargin && pointerX <= backdropLeft + RightReach;
+}
+
+void AutoHide::arm()
+{
+    m_watch.start();
+}
+
+void AutoHide::stop()
+{
+    m_watch.stop();
+}
+
+void AutoHide::check()
+{
+    if (keepsSidebar(m_platform.pointerPosition().x(), m_backdrop->x()))
+        return;
+    m_watch.stop();
+    m_sidebar->hide();
+    m_backdrop->hide();
+    if (m_state.PickupPending && m_popup)
+        m_popup->hide();
+    m_pullTab->move(m_pullTab->x(), -SlideSteps);
+    m_pullTab->show();
+    m_pullTab->raise();
+    m_step = 0;
+    m_slide.start();
+    Q_EMIT sidebarHidden();
+}
+
+void AutoHide::slideStep()
+{
+    ++m_step;
+    m_pullTab->move(m_pullTab->x(), m_pullTab->y() + 1);
+    if (m_step >= SlideSteps)
+        m_slide.stop();
+}
+
+void AutoHide::returnFromPullTab()
+{
+    if (m_sidebar->isVisible())
+        return;
+    m_slide.stop();
+    if (m_pullTab->x() != m_backdrop->x())
+        m_pullTab->move(m_backdrop->x(), m_pullTab->y());
+    m_pullTab->hide();
+    m_sidebar->show();
+    m_backdrop->show();
+    m_platform.movePointer(QPoint(m_sidebar->x() + 150, 1));
+    // Brings the sidebar to the front with the keyboard focus, which a click on it would give.
+    m_sidebar->raise();
+    m_sidebar->activateWindow();
+    if (m_state.PickupPending && m_popup)
+        m_popup->show();
+    arm();
+    Q_EMIT sidebarReturned();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class Platform;
+class QWidget;
+struct SessionState;
+
+// The auto-hide watch of the backdrop and the pull tab. Every 100 ms the watch looks at the pointer's
+// horizontal position; once it is more than 50 pixels left of the backdrop or right of its 350-pixel
+// span, the sidebar, the backdrop and (while entries are held) the pick-up popup hide, and the pull
+// tab slides down from top -30 to 0 in 30 one-pixel steps. The pointer over the pull tab brings
+// everything back and re-arms the watch.
+class AutoHide : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PeriodMs = 100;
+    static constexpr int SlideSteps = 30;
+    static constexpr int SlideStepMs = 5;
+    static constexpr int LeftMargin = 50;
+    static constexpr int RightReach = 350;
+
+    AutoHide(Platform &platform, const SessionState &state, QWidget *sidebar, QWidget *backdrop, QWidget *pullTab);
+
+    void setPopup(QWidget *popup) { m_popup = popup; }
+
+    // True while the pointer's x keeps the sidebar shown (both bounds included; y does not matter).
+    static bool keepsSidebar(int pointerX, int backdropLeft);
+
+    void arm();
+    void stop();
+    bool isArmed() const { return m_watch.isActive(); }
+    bool isSliding() const { return m_slide.isActive(); }
+    // One-pixel steps the pull tab has made since it last started to slide.
+    int slideStepsDone() const { return m_step; }
+    // One look of the watch at the pointer.
+    void check();
+    // The pointer reached the pull tab.
+    void returnFromPullTab();
+
+Q_SIGNALS:
+    void sidebarHidden();
+    void sidebarReturned();
+
+private:
+    void slideStep();
+
+    Platform &m_platform;
+    const SessionState &m_state;
+    QWidget *m_sidebar;
+    QWidget *m_backdrop;
+    QWidget *m_pullTab;
+    QWidget *m_popup = nullptr;
+    QTimer m_watch;
+    QTimer m_slide;
+    int m_step = 0;
+};

@@ -1,0 +1,70 @@
+#include "views/pathtrail.h"
+
+#include "store/entrytable.h"
+#include "store/recordlists.h"
+
+bool PathTrail::isPathCategory(const EntryTable &table, int n)
+{
+    if (!table.contains(n) || n == 2)
+        return false;
+    const EntryRecord &r = table.at(n);
+    return r.isCategory() && !r.m;
+}
+
+QList<int> PathTrail::validPath(const QList<int> &numbers, const EntryTable &table)
+{
+    if (numbers.isEmpty() || numbers.first() != 1)
+        return {1};
+    for (int n : numbers) {
+        if (!isPathCategory(table, n))
+            return {1};
+    }
+    return numbers;
+}
+
+PathTrail PathTrail::ofNumbers(const QList<int> &numbers, const EntryTable &table)
+{
+    PathTrail trail;
+    for (int n : numbers)
+        trail.push(n, table.contains(n) ? table.at(n).a : QByteArray());
+    return trail;
+}
+
+PathTrail PathTrail::fromStoredPath(const QByteArray &path, const EntryTable &table, int *current)
+{
+    QList<int> numbers = validPath(RecordLists::pathNumbers(path), table);
+    *current = numbers.takeLast();
+    return ofNumbers(numbers, table);
+}
+
+PathTrail PathTrail::fromLocation(const QByteArray &location, const EntryTable &table)
+{
+    return ofNumbers(validPath(RecordLists::pathNumbers(location), table), table);
+}
+
+QList<int> PathTrail::numbers() const
+{
+    QList<int> out;
+    out.reserve(m_rows.size());
+    for (const Row &r : m_rows)
+        out.append(r.number);
+    return out;
+}
+
+void PathTrail::push(int number, const QByteArray &name)
+{
+    m_rows.append({number, name});
+}
+
+void PathTrail::truncate(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows.resize(row);
+}
+
+QByteArray PathTrail::pathText(int current) const
+{
+    QList<int> all = numbers();
+    all.append(current);
+    return RecordLists::atJoin(all);
+}

@@ -1,0 +1,112 @@
+#include "views/ui_bookmarklist.h"
+
+#include "store/iconlist.h"
+#include "views/paging.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+BookmarkList::BookmarkList(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("超级列表框"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(Width, Paging::listHeight(0, m_rowHeight));
+}
+
+void BookmarkList::setRowHeight(int rowHeight)
+{
+    m_rowHeight = std::max(1, rowHeight);
+    fitHeight();
+}
+
+void BookmarkList::setIconList(const IconList *icons)
+{
+    m_icons = icons;
+    update();
+}
+
+void BookmarkList::setBackground(const QImage &tile)
+{
+    m_tile = tile.isNull() ? QPixmap() : QPixmap::fromImage(tile);
+    update();
+}
+
+int BookmarkList::numberAt(int i) const
+{
+    return i >= 0 && i < m_rows.size() ? m_rows[i].number : 0;
+}
+
+void BookmarkList::clear()
+{
+    m_rows.clear();
+    fitHeight();
+}
+
+void BookmarkList::appendRow(const Row &row)
+{
+    m_rows.append(row);
+    fitHeight();
+}
+
+void BookmarkList::appendRows(const QList<Row> &rows)
+{
+    m_rows.append(rows);
+    fitHeight();
+}
+
+void BookmarkList::insertRow(int i, const Row &row)
+{
+    m_rows.insert(std::clamp(i, 0, rowCount()), row);
+    fitHeight();
+}
+
+void BookmarkList::removeRow(int i)
+{
+    if (i < 0 || i >= m_rows.size())
+        return;
+    m_rows.removeAt(i);
+    fitHeight();
+}
+
+void BookmarkList::fitHeight()
+{
+    resize(Width, Paging::listHeight(rowCount(), m_rowHeight));
+    update();
+}
+
+void BookmarkList::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QRect area = event->rect();
+    p.fillRect(area, QColor(247, 248, 250));
+    // Only the rows that meet the part being repainted: the parent clips the list to what shows.
+    const int first = std::max(0, (area.top() - 1) / m_rowHeight);
+    const int last = std::min(rowCount() - 1, (area.bottom() - 1) / m_rowHeight);
+    m_paintedRows = 0;
+    for (int i = first; i <= last; ++i) {
+        paintRow(p, i, QRect(0, 1 + i * m_rowHeight, Width, m_rowHeight));
+        ++m_paintedRows;
+    }
+}
+
+void BookmarkList::paintRow(QPainter &p, int i, const QRect &rowRect)
+{
+    if (!m_tile.isNull())
+        p.drawTiledPixmap(rowRect, m_tile);
+    const Row &r = m_rows[i];
+    if (m_icons) {
+        const QImage icon = m_icons->image(r.image);
+        if (!icon.isNull()) {
+            const int side = std::min(icon.height(), m_rowHeight);
+            p.drawImage(QRect(IconLeft, rowRect.top() + (m_rowHeight - side) / 2, side, side), icon);
+        }
+    }
+    const int textLeft = m_rowHeight + 3 + TextIndent;
+    const QRect textRect(textLeft, rowRect.top(), Width - textLeft - 20, m_rowHeight);
+    p.setPen(QColor(30, 34, 40));
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(r.title, Qt::ElideRight, textRect.width()));
+}

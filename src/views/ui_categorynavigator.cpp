@@ -1,0 +1,224 @@
+#include "views/ui_categorynavigator.h"
+
+#include "platform/platform.h"
+#include "store/collection.h"
+#include "store/sessionstate.h"
+#include "views/paging.h"
+#include "views/pathtrail.h"
+#include "views/ui_bookmarkpanel.h"
+#include "views/ui_bookmarkview.h"
+#include "views/ui_categorybar.h"
+#include "views/ui_controls.h"
+#include "views/ui_headarea.h"
+#include "views/ui_pathlist.h"
+#include "views/ui_pathpanel.h"
+#include "views/ui_viewcontext.h"
+
+#include <QLineEdit>
+
+CategoryNavigator::CategoryNavigator(ViewContext &context, PathPanel *path, CategoryBar *bar,
+                                     BookmarkView *bookmarks, HeadArea *head)
+    : QObject(path), m_context(context), m_path(path), m_bar(bar), m_bookmarks(bookmarks), m_head(head)
+{
+    connect(m_path, &PathPanel::goUpRequested, this, &CategoryNavigator::GoUpToCategory);
+}
+
+void CategoryNavigator::ShowPathAtStart()
+{
+    SessionState &s = m_context.state;
+    const EntryTable &table = m_context.collection->table();
+    int current = 1;
+    const PathTrail trail = PathTrail::fromStoredPath(table.at(1).e, table, &current);
+    s.CurrentPath = trail.pathText(current);
+    s.CurrentCategory = current;
+    s.OpenCategory = current;
+    setTitle(QString::fromUtf8(table.at(current).a), CategoryBar::categoryColor());
+    m_path->list()->setTrail(trail);
+    followPathList();
+}
+
+void CategoryNavigator::EnterCategory(const QString &name, int number)
+{
+    if (!PathTrail::isPathCategory(m_context.collection->table(), number))
+        return;
+    m_path->parkPointer();
+    m_bookmarks->moveScrollBarOut();
+    const int current = m_context.state.CurrentCategory;
+    // The new-items view already has its category as the last path row, like the search view, so
+    // its path is rebuilt the same way rather than pushed a second time.
+    if (current == -1 || current == 2)
+        enterFromTemporaryView(name, number);
+    else
+        enterFromCategory(name, number);
+    m_context.platform.releaseIdleMemory();
+}
+
+void CategoryNavigator::enterFromTemporaryView(const QString &name, int number)
+{
+    SessionState &s = m_context.state;
+    Collection *c = m_context.collection;
+    if (s.CurrentCategory == 2)
+        storePosition(2, true);
+    m_bookmarks->clearRows();
+    m_path->list()->setTrail(PathTrail::fromLocation(c->table().at(number).e, c->table()));
+    followPathList();
+    setTitle(name, CategoryBar::categoryColor());
+    s.CurrentCategory = number;
+    s.OpenCategory = number;
+    m_head->searchBox()->clear();
+    m_bookmarks->RefillBookmarkList();
+    // Shown from the top of the page that holds its position; noted in memory only.
+    m_bookmarks->setScrollPosition(0);
+    c->writer().setIntInMemory(number, Field::h, m_bookmarks->rememberedPosition());
+    // Stored so that the path and CurrentPath (which a put-down copies into the entries' locations)
+    // name the category really shown.
+    SavePath();
+    finishSwitch(-1);
+}
+
+void CategoryNavigator::enterFromCategory(const QString &name, int number)
+{
+    SessionState &s = m_context.state;
+    storePosition(s.CurrentCategory, true);
+    s.CurrentCategory = number;
+    m_bookmarks->clearRows();
+    m_path->list()->pushRow(s.OpenCategory, m_bar->title().toUtf8());
+    m_bar->setTitle(name);
+    followPathList();
+    s.OpenCategory = number;
+    m_head->searchBox()->clear();
+    m_bookmarks->RefillBookmarkList();
+    SavePath();
+    finishSwitch(Paging::positionOnPage(m_context.collection->table().at(number).h));
+}
+
+// Places the scroll bar (at `position` unless negative) and slides it in.
+void CategoryNavigator::finishSwitch(int position)
+{
+    m_bookmarks->placeScrollBar();
+    if (position >= 0)
+        m_bookmarks->setScrollPosition(position);
+    m_bookmarks->panel()->list()->update();
+    m_bookmarks->slideScrollBarIn();
+}
+
+void CategoryNavigator::GoUpToCategory()
+{
+    SessionState &s = m_context.state;
+    const EntryTable &table = m_context.collection->table();
+    PathList *list = m_path->list();
+    int row = m_path->hoverPathRow();
+    if (row < 0 || row >= list->rowCount())
+        return;
+    m_bookmarks->moveScrollBarOut();
+    const int left = s.CurrentCategory;
+    if (left != -1)
+        storePosition(left);
+    m_bookmarks->clearRows();
+    int target = list->number(row);
+    QString name = list->name(row);
+    if (!PathTrail::isPathCategory(table, target)) {
+        // The row names a category that is gone: the root is always there.
+        row = 0;
+        target = 1;
+        name = QString::fromUtf8(table.at(1).a);
+    }
+    m_bar->setTitleColor(CategoryBar::categoryColor());
+    // The category through which the user had gone down from the target.
+    const QString through = row + 1 < list->rowCount() ? list->name(row + 1) : m_bar->title();
+    list->truncate(row);
+    followPathList();
+    s.CurrentCategory = target;
+    s.OpenCategory = target;
+    m_bar->setTitle(name);
+    m_head->searchBox()->clear();
+    m_bookmarks->RefillBookmarkList();
+    m_bookmarks->placeScrollBar();
+    m_bookmarks->setScrollPosition(Paging::positionOnPage(table.at(target).h));
+    SavePath();
+    m_path->parkPointer();
+    const int k = table.at(target).k;
+    if (left == -1 || left == 2)
+        m_bookmarks->parkPointer();
+    else if (k != 0)
+        m_bookmarks->placePointer(k, through);
+    m_bookmarks->slideScrollBarIn();
+    m_context.platform.releaseIdleMemory();
+}
+
+void CategoryNavigator::SavePath()
+{
+    SessionState &s = m_context.state;
+    if (s.CurrentCategory == -1 || s.CurrentCategory == 2)
+        return;
+    const QByteArray text = m_path->list()->trail().pathText(s.CurrentCategory);
+    s.CurrentPath = text;
+    write(m_context.collection->writer().setText(1, Field::e, text));
+}
+
+void CategoryNavigator::followPathList()
+{
+    PathList *list = m_path->list();
+    const int barTop = list->y() + list->height();
+    m_bar->move(m_bar->x(), barTop);
+    m_path->fitArea();
+    QWidget *area = m_bookmarks->panel()->area();
+    area->move(area->x(), barTop + CategoryBar::Height);
+}
+
+void CategoryNavigator::pushPathRow(int number, const QString &name)
+{
+    m_path->list()->pushRow(number, name.toUtf8());
+    followPathList();
+}
+
+void CategoryNavigator::truncatePath(int row)
+{
+    m_path->list()->truncate(row);
+    followPathList();
+}
+
+int CategoryNavigator::pathRowCount() const
+{
+    return m_path->list()->rowCount();
+}
+
+int CategoryNavigator::pathRowNumber(int row) const
+{
+    return m_path->list()->number(row);
+}
+
+QString CategoryNavigator::pathRowName(int row) const
+{
+    return m_path->list()->name(row);
+}
+
+bool CategoryNavigator::storePosition(int category, bool withPointer)
+{
+    Collection *c = m_context.collection;
+    if (!c || !c->table().contains(category))
+        return false;
+    bool ok = write(c->writer().setInt(category, Field::h, m_bookmarks->rememberedPosition()));
+    if (withPointer)
+        ok = write(c->writer().setInt(category, Field::k, m_bookmarks->panel()->pointer()->y())) && ok;
+    return ok;
+}
+
+bool CategoryNavigator::storePositionAtExit()
+{
+    const int current = m_context.state.CurrentCategory;
+    return current == -1 || storePosition(current);
+}
+
+void CategoryNavigator::setTitle(const QString &title, const QColor &color)
+{
+    m_bar->setTitle(title);
+    m_bar->setTitleColor(color);
+}
+
+bool CategoryNavigator::write(bool ok)
+{
+    if (!ok)
+        Q_EMIT writeFailed(m_context.collection->writer().errorString());
+    return ok;
+}

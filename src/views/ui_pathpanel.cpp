@@ -1,0 +1,42 @@
+#include "views/ui_pathpanel.h"
+
+#include "views/paging.h"
+#include "views/ui_controls.h"
+#include "views/ui_pathlist.h"
+
+PathPanel::PathPanel(QWidget *window) : QObject(window)
+{
+    m_list = new PathList(window);
+    m_area = new ClickLabel(window, "分类区域", QString(), QRect(0, AreaTop, 260, 0));
+    m_pointer = new ClickLabel(window, "分类指针", QString(),
+                               QRect(0, Controls::ParkedTop, 260, Paging::PathRowHeight));
+    m_pointer->setIndent(PathList::TextLeft);
+    m_pointer->setCursor(Qt::PointingHandCursor);
+    m_pointer->setStyleSheet(QStringLiteral("background-color: rgb(214, 232, 250); color: rgb(0, 70, 150);"));
+
+    connect(m_area, &ClickLabel::hovered, this, [this](const QPoint &pos) { hoverAt(pos.y()); });
+    connect(m_pointer, &ClickLabel::released, this, [this](Qt::MouseButton button, const QPoint &) {
+        if (button == Qt::LeftButton)
+            Q_EMIT goUpRequested();
+    });
+}
+
+void PathPanel::hoverAt(int y)
+{
+    const int row = Paging::pathRowAt(y);
+    if (row < 0 || row >= m_list->rowCount())
+        return;
+    m_hoverRow = row;
+    m_pointer->setText(m_list->name(row));
+    m_pointer->move(0, Paging::pathPointerTop(row));
+}
+
+void PathPanel::fitArea()
+{
+    m_area->resize(m_area->width(), m_list->height() - 2);
+}
+
+void PathPanel::parkPointer()
+{
+    Controls::park(m_pointer);
+}

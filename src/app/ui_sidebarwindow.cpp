@@ -1,6 +1,7 @@
 #include "app/ui_sidebarwindow.h"
 
 #include "access/ui_passwordpanel.h"
+#include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
 #include "app/ui_welcomepanel.h"
 #include "platform/platform.h"
@@ -8,6 +9,7 @@
 #include "store/collection.h"
 #include "views/ui_controls.h"
 #include "views/ui_pickuppopup.h"
+#include "views/ui_sidebarviews.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,8 +32,14 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     setAutoFillBackground(true);
     setFixedWidth(SidebarWidth);
 
+    // The list views lie beneath the bottom bar, the editors' panels and the start cover.
+    m_views = new SidebarViews(this, m_state, m_platform);
     buildBottomBar();
+    m_views->setBottomBar(m_bottomBar);
     buildStartCover();
+    connect(m_views, &SidebarViews::writeFailed, this,
+            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
+    connect(&m_blinkTimer, &QTimer::timeout, m_views, &SidebarViews::toggleInsertionLine);
 
     m_coverTimer.setSingleShot(true);
     connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);
@@ -87,6 +95,8 @@ StartupDecision SidebarWindow::start()
 
     m_state.ScreenSize = decision.screenSize;
     m_collection = std::make_unique<Collection>(m_folder);
+    m_views->setCollection(m_collection.get());
+    m_views->setPathListBackground(m_folder.pathListBackgroundPath());
 
     m_backdrop = new BackdropWindow;
     m_pullTab = new PullTab;
@@ -95,6 +105,8 @@ StartupDecision SidebarWindow::start()
     m_pullTab->setFace(artwork::png(artwork::pullTabGlow()), decision.screenSize);
     m_pullTab->move(m_pullTab->x(), 0);
     connect(m_backdrop, &BackdropWindow::closeRequested, this, &SidebarWindow::SaveAndExit);
+    m_autoHide = new AutoHide(m_platform, m_state, this, m_backdrop, m_pullTab);
+    connect(m_pullTab, &PullTab::pointerEntered, m_autoHide, &AutoHide::returnFromPullTab);
 
     layOut(decision.screenSize);
     m_backdrop->show();
@@ -112,6 +124,7 @@ void SidebarWindow::layOut(const QSize &screen)
     m_pullTab->move(m_backdrop->x(), m_pullTab->y());
     m_bottomBar->setGeometry(0, h - BottomBarVisible, SidebarWidth, 366);
     m_startCover->setGeometry(0, 0, SidebarWidth, h);
+    m_views->layOut(h);
 }
 
 void SidebarWindow::showRoad(StartupDecision::Road road)
@@ -187,6 +200,8 @@ void SidebarWindow::LoadCollection()
     if (!m_popup) {
         m_popup = new PickupPopup;
         m_popup->setIconSource([this](int image) { return m_collection->icons().largeList().image(image); });
+        m_views->setPickupPopup(m_popup);
+        m_autoHide->setPopup(m_popup);
     }
     m_popup->move(m_backdrop->x() + PopupOffset, m_popup->y());
     m_state.RowHeight = 45;
@@ -216,6 +231,7 @@ void SidebarWindow::fillPickupPopupAtLoad()
         m_popup->setListHeight(m_state.RowHeight * m_popup->rowCount() + 3);
         placePickupPopupAtPointer();
         m_popup->show();
+        m_views->setPickupMode(true);
     } else {
         m_popup->setListHeight(m_state.RowHeight);
     }
@@ -229,12 +245,14 @@ void SidebarWindow::placePickupPopupAtPointer()
 
 void SidebarWindow::ShowCollection()
 {
+    m_views->ShowCollection();
     m_passwordPanel->hideProgressBar();
     m_passwordPanel->setButtonsVisible(false);
     m_coverTimer.start(CoverDelayMs);
     m_platform.releaseIdleMemory();
     if (m_pullTab)
         m_pullTab->raise();
+    m_autoHide->arm();
 }
 
 void SidebarWindow::SaveAndExit()
@@ -242,7 +260,12 @@ void SidebarWindow::SaveAndExit()
     if (m_ended)
         return;
     m_ended = true;
+    if (m_autoHide)
+        m_autoHide->stop();
     if (m_collection) {
+        // The list shown reopens at the same place next time.
+        if (m_loaded && m_collection->database().isOpen())
+            m_views->storePositionAtExit();
         m_collection->icons().waitForSaves();
         m_collection->database().close();
     }

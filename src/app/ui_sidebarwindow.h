@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AutoHide;
 class BackdropWindow;
 class Collection;
 class PasswordPanel;
@@ -16,6 +17,7 @@ class PickupPopup;
 class Platform;
 class PullTab;
 class QLabel;
+class SidebarViews;
 class WelcomePanel;
 
 // The program's main window: a 260-pixel-wide panel as tall as the screen that hangs from the top
@@ -47,6 +49,11 @@ public:
     PasswordPanel *passwordPanel() const { return m_passwordPanel; }
     WelcomePanel *welcomePanel() const { return m_welcomePanel; }
     QTimer *blinkTimer() { return &m_blinkTimer; }
+    // The head area, path list, category bar and bookmark list with their operations.
+    SidebarViews *views() const { return m_views; }
+    // The auto-hide watch and the pull tab's slide; exists once start-up has opened the backdrop.
+    AutoHide *autoHide() const { return m_autoHide; }
+    QWidget *bottomBar() const { return m_bottomBar; }
 
 Q_SIGNALS:
     // The run is over; the process should end with this code.
@@ -80,6 +87,8 @@ private:
     PasswordPanel *m_passwordPanel = nullptr;
     WelcomePanel *m_welcomePanel = nullptr;
     QWidget *m_bottomBar = nullptr;
+    SidebarViews *m_views = nullptr;
+    AutoHide *m_autoHide = nullptr;
     QTimer m_blinkTimer;
     QTimer m_coverTimer;
     bool m_loaded = false;

@@ -96,7 +96,7 @@ void drawShadowBand(QImage &row, int line, int step)
     int x = line + 2 * step; // one transparent pixel next to the line
     for (int i = 0; i < 8; ++i, x += step)
         setColumn(row, x, qRgba(255, 255, 255, 26)); // about 10 %
-    setColumn(row, x, qRgba(255, 255, 255, 138));     // about 54 %
+    setColumn(row, x, qRgba(255, 255, 255, 138));    // about 54 %
     x += step;
     for (int i = 0; i < 9; ++i, x += step) {
         // From about 26 % next to the white line down to about 1 % at the outer edge.

@@ -182,9 +182,7 @@ void IconList::evictOldest() const
     const auto cut = ticks.end() - keep;
     std::nth_element(ticks.begin(), cut, ticks.end());
     const quint64 oldestKept = *cut;
-    m_cache.removeIf([oldestKept](const QHash<int, CacheEntry>::iterator &it) {
-        return it->lastUse < oldestKept;
-    });
+    m_cache.removeIf([oldestKept](const QHash<int, CacheEntry>::iterator &it) { return it->lastUse < oldestKept; });
 }
 
 QByteArray IconList::writeWithHeader(const IconListSnapshot &snapshot)

@@ -11,8 +11,8 @@
 // so the UI thread can hand one to the writer while it goes on changing the list.
 struct IconListSnapshot
 {
-    QSize size;              // empty when there is no list
-    QList<QByteArray> pngs;  // one PNG per slot
+    QSize size;             // empty when there is no list
+    QList<QByteArray> pngs; // one PNG per slot
 };
 
 // One list of equal-size 32-bit images addressed by a 0-based index. Each slot keeps its picture as

@@ -43,7 +43,10 @@ QByteArray iconFile(const QList<QPair<int, QColor>> &frames)
         pngs << encode(solid(QSize(side, side), colour), "png");
     QByteArray out;
     const auto u16 = [&out](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
-    const auto u32 = [&](quint32 v) { u16(quint16(v & 0xffff)); u16(quint16(v >> 16)); };
+    const auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xffff));
+        u16(quint16(v >> 16));
+    };
     u16(0), u16(1), u16(quint16(frames.size()));
     quint32 offset = 6 + 16 * quint32(frames.size());
     for (int i = 0; i < frames.size(); ++i) {

@@ -291,12 +291,12 @@ void TestIconLists::failedSaveKeepsOldFilesAndReports_data()
     QTest::addColumn<QString>("largeName");
     QTest::addColumn<QString>("smallName");
     QTest::addColumn<QString>("failingPath");
-    QTest::newRow("large file's folder missing") << QStringLiteral("gone/large.ud") << QStringLiteral("small.ud")
-                                                 << QStringLiteral("gone/large.ud");
-    QTest::newRow("large file is a folder") << QStringLiteral("blocked") << QStringLiteral("small.ud")
-                                            << QStringLiteral("blocked");
-    QTest::newRow("small file is a folder") << QStringLiteral("large.ud") << QStringLiteral("blocked")
-                                            << QStringLiteral("blocked");
+    QTest::newRow("large file's folder missing")
+        << QStringLiteral("gone/large.ud") << QStringLiteral("small.ud") << QStringLiteral("gone/large.ud");
+    QTest::newRow("large file is a folder")
+        << QStringLiteral("blocked") << QStringLiteral("small.ud") << QStringLiteral("blocked");
+    QTest::newRow("small file is a folder")
+        << QStringLiteral("large.ud") << QStringLiteral("blocked") << QStringLiteral("blocked");
 }
 
 void TestIconLists::failedSaveKeepsOldFilesAndReports()

@@ -120,6 +120,14 @@ void CollectionWriter::setIntInMemory(int n, Field field, qint32 value)
     }
 }
 
+void CollectionWriter::setNumberInMemory(int n, qint32 number)
+{
+    if (m_table.contains(n)) {
+        remember(n);
+        m_table.mutableAt(n).number = number;
+    }
+}
+
 void CollectionWriter::remember(int n)
 {
     if (m_batching && n <= m_countBeforeBatch && !m_saved.contains(n))

@@ -26,6 +26,9 @@ public:
     bool setBool(int n, Field field, bool value);
     // Remembers a value in memory only (a position noted while a temporary view is shown).
     void setIntInMemory(int n, Field field, qint32 value);
+    // Sets the record-number member, which has no database field: 0 when the record is freed, its own
+    // number when it is reused. A running batch restores it like any other member.
+    void setNumberInMemory(int n, qint32 number);
 
     // Appends a blank record to the database and the table; returns its number, or 0 on failure.
     int appendBlank();

@@ -1,0 +1,147 @@
+#include "edit/categoryedits.h"
+
+#include "edit/freerecords.h"
+#include "edit/pickup.h"
+#include "search/searchkey.h"
+#include "store/collectionwriter.h"
+#include "store/iconlists.h"
+#include "store/recordlists.h"
+
+#include <vector>
+
+CategoryEdits::CategoryEdits(CollectionWriter &writer, IconLists &icons) : m_writer(writer), m_icons(icons) {}
+
+bool CategoryEdits::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+int CategoryEdits::create(const QByteArray &name, const QByteArray &currentPath, bool firstPickup)
+{
+    if (name.isEmpty()) {
+        fail(QStringLiteral("a category needs a name"));
+        return 0;
+    }
+    const EntryTable &table = m_writer.table();
+    CollectionWriter::Batch batch(m_writer);
+    int n = FreeRecords::findFirst(table);
+    if (n == 0)
+        n = m_writer.appendBlank();
+    const bool ok = n != 0 && m_writer.setText(n, Field::a, name) && m_writer.setText(n, Field::b, "u") &&
+                    m_writer.setText(n, Field::c, QByteArray()) && m_writer.setText(n, Field::d, MakeSearchKey(name)) &&
+                    m_writer.setText(n, Field::e, currentPath) && m_writer.setText(n, Field::f, QByteArray()) &&
+                    m_writer.setInt(n, Field::h, 0) && m_writer.setInt(n, Field::j, 0) &&
+                    m_writer.setInt(n, Field::g, 2) && m_writer.setBool(n, Field::m, false) &&
+                    m_writer.setBool(n, Field::n, false);
+    if (!ok) {
+        fail(m_writer.errorString());
+        return 0;
+    }
+    m_writer.setNumberInMemory(n, n);
+    if (!Pickup::pickUp(m_writer, n, firstPickup) || !batch.commit()) {
+        fail(m_writer.errorString());
+        return 0;
+    }
+    return n;
+}
+
+bool CategoryEdits::rename(int n, const QByteArray &name)
+{
+    const EntryTable &table = m_writer.table();
+    if (n == 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory())
+        return fail(QStringLiteral("record %1 is not a category").arg(n));
+    if (name.isEmpty())
+        return fail(QStringLiteral("a category needs a name"));
+    CollectionWriter::Batch batch(m_writer);
+    if (!m_writer.setText(n, Field::a, name) || !m_writer.setText(n, Field::d, MakeSearchKey(name)) ||
+        !batch.commit())
+        return fail(m_writer.errorString());
+    return true;
+}
+
+// The root, record 2, a held category and the categories on the navigation path (record 1's e, down
+// to the category open behind a search) stay: freeing them would leave the path or the pick-up popup
+// naming free records.
+bool CategoryEdits::deletable(int n)
+{
+    const EntryTable &table = m_writer.table();
+    if (n <= 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory())
+        return fail(QStringLiteral("record %1 is not a category").arg(n));
+    if (table.at(n).n)
+        return fail(QStringLiteral("category %1 is held for put-down").arg(n));
+    if (RecordLists::pathNumbers(table.at(1).e).contains(n))
+        return fail(QStringLiteral("category %1 is on the path of the open category").arg(n));
+    return true;
+}
+
+CategoryEdits::Deletion CategoryEdits::removeIfEmpty(int n)
+{
+    m_freed = 0;
+    if (!deletable(n))
+        return Deletion::Refused;
+    if (RecordLists::uCount(m_writer.table().at(n).b) > 0) // an empty text counts as an empty list
+        return Deletion::NotEmpty;
+    return detachAndFree(n, false) ? Deletion::Deleted : Deletion::Refused;
+}
+
+bool CategoryEdits::removeWithContents(int n)
+{
+    m_freed = 0;
+    return deletable(n) && detachAndFree(n, true);
+}
+
+bool CategoryEdits::detachAndFree(int n, bool withContents)
+{
+    const EntryTable &table = m_writer.table();
+    const int holder = table.at(n).g;
+    m_slots.clear();
+    {
+        CollectionWriter::Batch batch(m_writer);
+        const bool ok = (!table.contains(holder) ||
+                         m_writer.setText(holder, Field::b, RecordLists::uRemove(table.at(holder).b, n))) &&
+                        (withContents ? freeTree(n) : FreeRecords::release(m_writer, n)) &&
+                        (!withContents || FreeRecords::purgeVisitLists(m_writer)) && batch.commit();
+        if (!ok) {
+            m_freed = 0;
+            return fail(m_writer.errorString());
+        }
+    }
+    if (!withContents)
+        m_freed = 1;
+    bool blanked = false;
+    for (int j : std::as_const(m_slots))
+        blanked = m_icons.blankSlot(j) || blanked;
+    if (blanked)
+        m_icons.save();
+    return true;
+}
+
+// Frees root and everything below it, each sub-category's contents right after the sub-category.
+// An explicit stack keeps deep trees off the call stack; a record met twice (a damaged list naming an
+// entry again, or an ancestor) is freed once, and free records or the fixed records are never touched.
+bool CategoryEdits::freeTree(int root)
+{
+    const EntryTable &table = m_writer.table();
+    std::vector<char> seen(size_t(table.count()) + 1, 0);
+    QList<int> stack{root};
+    seen[size_t(root)] = 1;
+    while (!stack.isEmpty()) {
+        const int n = stack.takeLast();
+        const QList<int> children =
+            table.at(n).isCategory() ? RecordLists::childNumbers(table.at(n).b) : QList<int>();
+        if (table.at(n).j > IconLists::PlainFrameIndex)
+            m_slots.append(table.at(n).j);
+        if (!FreeRecords::release(m_writer, n))
+            return false;
+        ++m_freed;
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            const int child = *it;
+            if (child > 2 && table.contains(child) && !seen[size_t(child)] && !table.at(child).m) {
+                seen[size_t(child)] = 1;
+                stack.append(child);
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,288 @@
+#include "edit/bookmarkedits.h"
+
+#include "editfixture.h"
+#include "search/searchkey.h"
+#include "store/recordlists.h"
+
+#include <QTest>
+
+// Records: 3 is the category "Work" under the root; 4 a bookmark in it; the new-items list holds 5.
+class TestBookmarkEdits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void refusals_data();
+    void refusals();
+    void newBookmarkGoesFirstIntoNewItems();
+    void freedSlotAndReuse_data();
+    void freedSlotAndReuse();
+    void lowestFreeRecordIsReusedFirst();
+    void deleteLeavesAFreeRecordListedNowhere();
+    void save_data();
+    void save();
+    void failedWriteChangesNothing();
+
+private:
+    BookmarkEdits edits() { return BookmarkEdits(m_f->writer(), m_f->icons()); }
+    int addOrFail(const QByteArray &title, const IconCapture &icon = {});
+
+    std::unique_ptr<EditFixture> m_f;
+};
+
+void TestBookmarkEdits::init()
+{
+    m_f = std::make_unique<EditFixture>();
+    QVERIFY2(m_f->files.isValid(), qPrintable(m_f->files.errorString()));
+    QCOMPARE(m_f->files.addCategory(1, "Work"), 3);
+    QCOMPARE(m_f->files.addBookmark(3, "Docs", "http://docs.example/"), 4);
+    QCOMPARE(m_f->files.addBookmark(2, "Old news", "http://news.example/"), 5);
+    QString error;
+    QVERIFY2(m_f->load(&error), qPrintable(error));
+}
+
+void TestBookmarkEdits::cleanup()
+{
+    if (m_f && m_f->collection)
+        m_f->icons().waitForSaves();
+    m_f.reset();
+}
+
+int TestBookmarkEdits::addOrFail(const QByteArray &title, const IconCapture &icon)
+{
+    BookmarkEdits e = edits();
+    const int n = e.add({title, "http://" + title + ".example/", {}}, icon, "1@3@");
+    if (n == 0)
+        qWarning("add failed: %s", qPrintable(e.errorString()));
+    return n;
+}
+
+void TestBookmarkEdits::refusals_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<int>("refusal");
+
+    QTest::newRow("both empty: title first") << QByteArray() << QByteArray() << int(BookmarkEdits::Refusal::NoTitle);
+    QTest::newRow("no title") << QByteArray() << QByteArray("http://a/") << int(BookmarkEdits::Refusal::NoTitle);
+    QTest::newRow("no address") << QByteArray("A") << QByteArray() << int(BookmarkEdits::Refusal::NoAddress);
+    QTest::newRow("complete") << QByteArray("A") << QByteArray("http://a/") << int(BookmarkEdits::Refusal::None);
+}
+
+void TestBookmarkEdits::refusals()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, address);
+    QFETCH(int, refusal);
+
+    QCOMPARE(int(BookmarkEdits::check(title, address)), refusal);
+    const int count = m_f->collection->table().count();
+    const QByteArray oldDocs = m_f->rec(4).a;
+    BookmarkEdits e = edits();
+    const int added = e.add({title, address, "r"}, EditFixture::picture(Qt::red), "1@");
+    const bool saved = e.save(4, {title, address, "r"}, {});
+    if (refusal == int(BookmarkEdits::Refusal::None)) {
+        QVERIFY(added > 0 && saved);
+        return;
+    }
+    QCOMPARE(added, 0);
+    QVERIFY(!saved);
+    QCOMPARE(m_f->collection->table().count(), count);
+    QCOMPARE(m_f->icons().largeList().count(), 2);
+    QCOMPARE(m_f->rec(4).a, oldDocs);
+    QCOMPARE(m_f->rec(2).b, QByteArray("u5u"));
+}
+
+void TestBookmarkEdits::newBookmarkGoesFirstIntoNewItems()
+{
+    BookmarkEdits e = edits();
+    const int n = e.add({"百度 News", "http://www.baidu.com/", "search"}, {}, "1@3@");
+    QVERIFY2(n == 6, qPrintable(e.errorString()));
+
+    QString error;
+    QVERIFY2(m_f->load(&error), qPrintable(error)); // what reached the file
+    const EntryRecord &r = m_f->rec(n);
+    QCOMPARE(r.a, QByteArray("百度 News"));
+    QCOMPARE(r.b, QByteArray("http://www.baidu.com/"));
+    QCOMPARE(r.c, QByteArray("search"));
+    QCOMPARE(r.d, MakeSearchKey("百度 News"));
+    QCOMPARE(r.e, QByteArray("1@3@"));
+    QCOMPARE(r.g, 2);
+    QCOMPARE(r.h, 0);
+    QCOMPARE(r.j, 1); // no picture of its own: the plain frame
+    QVERIFY(!r.m);
+    QCOMPARE(m_f->rec(2).b, QByteArray("u6u5u"));
+    // Whatever category is shown, the category's own list does not change.
+    QCOMPARE(m_f->rec(3).b, QByteArray("u4u"));
+    QCOMPARE(m_f->icons().largeList().count(), 2);
+}
+
+void TestBookmarkEdits::freedSlotAndReuse_data()
+{
+    QTest::addColumn<bool>("withPicture");
+    QTest::newRow("picture overwrites the freed slot") << true;
+    QTest::newRow("no picture: plain frame, slot stays white") << false;
+}
+
+void TestBookmarkEdits::freedSlotAndReuse()
+{
+    QFETCH(bool, withPicture);
+
+    // Slots 2 to 5 for records 6 to 9; deleting 9 frees slot 5.
+    for (QColor c : {Qt::red, Qt::green, Qt::blue, Qt::yellow})
+        QVERIFY(addOrFail(c.name().toLatin1().mid(1), EditFixture::picture(c)) > 0);
+    QCOMPARE(m_f->rec(9).j, 5);
+    BookmarkEdits e = edits();
+    QVERIFY2(e.remove(9), qPrintable(e.errorString()));
+    QCOMPARE(m_f->rec(9).j, 5);
+    QCOMPARE(m_f->slotColour(5), QColor(Qt::white));
+    QCOMPARE(m_f->slotColour(5, false), QColor(Qt::white));
+    QCOMPARE(m_f->icons().largeList().count(), 6);
+
+    const int n = addOrFail("again", withPicture ? EditFixture::picture(Qt::magenta) : IconCapture());
+    QCOMPARE(n, 9);
+    QCOMPARE(m_f->rec(9).j, withPicture ? 5 : 1);
+    QCOMPARE(m_f->slotColour(5), withPicture ? QColor(Qt::magenta) : QColor(Qt::white));
+    QCOMPARE(m_f->slotColour(5, false), withPicture ? QColor(Qt::magenta) : QColor(Qt::white));
+    QCOMPARE(m_f->icons().largeList().count(), 6);
+    QCOMPARE(m_f->icons().smallList().count(), 6);
+    QCOMPARE(m_f->slotColour(4), QColor(Qt::blue));
+
+    // No record is free now: the next addition appends one.
+    QCOMPARE(addOrFail("appended"), 10);
+    QCOMPARE(m_f->collection->database().count(), 10);
+
+    // The lists reached their files.
+    QString error;
+    QVERIFY2(m_f->load(&error), qPrintable(error));
+    QCOMPARE(m_f->slotColour(5), withPicture ? QColor(Qt::magenta) : QColor(Qt::white));
+}
+
+void TestBookmarkEdits::lowestFreeRecordIsReusedFirst()
+{
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(addOrFail("b" + QByteArray::number(i)) > 0); // records 6..9
+    BookmarkEdits e = edits();
+    QVERIFY(e.remove(8));
+    QVERIFY(e.remove(6));
+    QCOMPARE(addOrFail("first"), 6);
+    QCOMPARE(addOrFail("second"), 8);
+    QCOMPARE(addOrFail("third"), 10);
+    QCOMPARE(m_f->rec(2).b, QByteArray("u10u8u6u9u7u5u"));
+}
+
+void TestBookmarkEdits::deleteLeavesAFreeRecordListedNowhere()
+{
+    QVERIFY(m_f->writer().setText(2, Field::d, "5*4*14*0*"));
+    QVERIFY(m_f->writer().setText(2, Field::c, "4*0*")); // snapshot of a pick-up in progress
+    QVERIFY(m_f->writer().setText(4, Field::c, "remark"));
+    BookmarkEdits e = edits();
+    QVERIFY2(e.remove(4), qPrintable(e.errorString()));
+
+    const EntryRecord &r = m_f->rec(4);
+    QVERIFY(r.m);
+    QCOMPARE(r.number, 0);
+    QVERIFY(r.a.isEmpty() && r.b.isEmpty() && r.c.isEmpty() && r.d.isEmpty() && r.e.isEmpty());
+    QCOMPARE(r.g, 0);
+    QCOMPARE(r.j, 1);
+    QCOMPARE(m_f->rec(3).b, QByteArray("u"));
+    QCOMPARE(m_f->rec(2).d, QByteArray("5*14*0*"));
+    // The put-down restores the visits from the snapshot; it must not bring the freed record back.
+    QCOMPARE(m_f->rec(2).c, QByteArray("0*"));
+
+    QString error;
+    QVERIFY2(m_f->load(&error), qPrintable(error));
+    QVERIFY(m_f->rec(4).m);
+    QCOMPARE(m_f->collection->database().count(), 5);
+    QCOMPARE(m_f->rec(3).b, QByteArray("u"));
+    QCOMPARE(m_f->rec(2).d, QByteArray("5*14*0*"));
+
+    // A bookmark of the new-items list leaves that list.
+    BookmarkEdits again = edits();
+    QVERIFY(again.remove(5));
+    QCOMPARE(m_f->rec(2).b, QByteArray("u"));
+    QVERIFY(!again.remove(5)); // already free
+    QVERIFY(!again.remove(3)); // a category
+}
+
+void TestBookmarkEdits::save_data()
+{
+    QTest::addColumn<bool>("ownSlotFirst");
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<int>("expectedJ");
+    QTest::addColumn<int>("slotCount");
+
+    QTest::newRow("plain frame, no new picture: j stays 1") << false << false << 1 << 3;
+    QTest::newRow("plain frame, new picture: appended") << false << true << 3 << 4;
+    QTest::newRow("own slot, no new picture: kept") << true << false << 2 << 3;
+    QTest::newRow("own slot, new picture: overwritten") << true << true << 2 << 3;
+}
+
+void TestBookmarkEdits::save()
+{
+    QFETCH(bool, ownSlotFirst);
+    QFETCH(bool, withPicture);
+    QFETCH(int, expectedJ);
+    QFETCH(int, slotCount);
+
+    // Slot 2 belongs to record 6; record 4 has the plain frame unless it is given slot 2's picture.
+    QCOMPARE(addOrFail("other", EditFixture::picture(Qt::red)), 6);
+    BookmarkEdits e = edits();
+    if (ownSlotFirst) {
+        QVERIFY(e.remove(6));
+        QVERIFY(e.save(4, {"Docs", "http://docs.example/", {}}, {}));
+        QVERIFY(m_f->writer().setInt(4, Field::j, 2));
+    }
+    const EntryRecord before = m_f->rec(4);
+    const BookmarkText text{"Handbuch 手册", "http://docs.example/de/", "neu"};
+    const bool saved = e.save(4, text, withPicture ? EditFixture::picture(Qt::cyan) : IconCapture());
+    QVERIFY2(saved, qPrintable(e.errorString()));
+
+    QString error;
+    QVERIFY2(m_f->load(&error), qPrintable(error));
+    const EntryRecord &r = m_f->rec(4);
+    QCOMPARE(r.a, QByteArray("Handbuch 手册"));
+    QCOMPARE(r.b, QByteArray("http://docs.example/de/"));
+    QCOMPARE(r.c, QByteArray("neu"));
+    QCOMPARE(r.d, MakeSearchKey("Handbuch 手册"));
+    QCOMPARE(r.j, expectedJ);
+    // Where it lives does not change.
+    QCOMPARE(r.e, before.e);
+    QCOMPARE(r.g, before.g);
+    QCOMPARE(r.h, before.h);
+    QCOMPARE(m_f->icons().largeList().count(), slotCount);
+    if (withPicture) {
+        QCOMPARE(m_f->slotColour(expectedJ), QColor(Qt::cyan));
+        QCOMPARE(m_f->slotColour(expectedJ, false), QColor(Qt::cyan));
+    }
+}
+
+void TestBookmarkEdits::failedWriteChangesNothing()
+{
+    QCOMPARE(addOrFail("own", EditFixture::picture(Qt::red)), 6);
+    const EntryRecord before = m_f->rec(6);
+    m_f->icons().waitForSaves();
+    m_f->collection->database().close();
+
+    BookmarkEdits e = edits();
+    const BookmarkText text{"changed", "http://changed/", {}};
+    QVERIFY(!e.save(6, text, EditFixture::picture(Qt::green)));
+    QVERIFY(!e.errorString().isEmpty());
+    QCOMPARE(m_f->rec(6).a, before.a);
+    QCOMPARE(m_f->rec(6).j, 6 - 4);
+    QCOMPARE(m_f->slotColour(2), QColor(Qt::red));
+    QCOMPARE(m_f->slotColour(2, false), QColor(Qt::red));
+
+    QVERIFY(!e.remove(6));
+    QVERIFY(!m_f->rec(6).m);
+    QCOMPARE(m_f->slotColour(2), QColor(Qt::red));
+    QCOMPARE(m_f->rec(3).b, QByteArray("u4u"));
+    QCOMPARE(e.add(text, {}, "1@"), 0);
+    QCOMPARE(m_f->collection->table().count(), 6);
+    QCOMPARE(m_f->rec(2).b, QByteArray("u6u5u"));
+}
+
+QTEST_GUILESS_MAIN(TestBookmarkEdits)
+#include "tst_bookmarkedits.moc"

@@ -10,6 +10,7 @@
 #include <memory>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // A database file of numbered records (1, 2, 3, ...) with named, typed fields, kept in SQLite.
 // Text and bytes values are sealed with the password's key when the file is protected.
@@ -44,7 +45,8 @@ public:
 
     // Tells whether a file is password-protected without needing its key. False on any error.
     static bool isProtected(const QString &path, QString *error = nullptr);
-    // Reads a file's record count and protection without its key, checking its structure on the way.
+    // Reads a file's record count and protection without its key, checking its schema on the way
+    // (open() also checks every page).
     static bool inspect(const QString &path, int *count, bool *isProtected, QString *error = nullptr);
 
     QList<FieldDecl> fields() const;
@@ -93,7 +95,6 @@ public:
 
 private:
     struct Private;
-    struct Layout;
     bool fail(const QString &reason) const;
     bool failSqlite(int rc, const QString &what) const;
     bool checkOpen() const;
@@ -101,8 +102,9 @@ private:
     int fieldIndex(const QByteArray &field) const;
     bool checkFile() const;
     bool openConnection(int flags);
-    bool loadLayout(Layout *layout);
-    bool unlock(const Layout &layout, const QByteArray &password);
+    bool loadLayout();
+    bool checkPages();
+    bool unlock(const QByteArray &password);
     bool configure();
     bool buildSchema(const QList<FieldDecl> &fields);
     bool exec(const char *sql) const;
@@ -114,12 +116,10 @@ private:
     bool readRecordWith(int n, QList<FieldValue> *values) const;
     bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
     bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
-    bool decodeBlob(sqlite3_stmt *stmt, int col, int n, const QByteArray &field, FieldValue *out) const;
+    bool decodeBlob(sqlite3_value *cell, int n, const QByteArray &field, FieldValue *out) const;
     bool bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value,
                    const unsigned char *key) const;
     bool resealAll(const unsigned char *newKey);
-    bool writeKeyMeta(const QByteArray &salt, const unsigned char *newKey);
-    void purgeOldContent();
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -49,8 +49,7 @@ const QList<RecordDatabase::FieldDecl> &allTypes()
 QList<FieldValue> sampleRecord(int n)
 {
     return {FieldValue::text("标题 " + QByteArray::number(n)), FieldValue::integer(qint64(n) * -1000000007),
-            FieldValue::real(n + 0.25), FieldValue::logical(n % 2 == 1),
-            FieldValue::bytes(QByteArray(n % 5, char(n)))};
+            FieldValue::real(n + 0.25), FieldValue::logical(n % 2 == 1), FieldValue::bytes(QByteArray(n % 5, char(n)))};
 }
 
 QByteArray randomBytes(int size)
@@ -82,8 +81,8 @@ bool hasJournal(const QString &file)
 QString rawExec(const QString &file, const QByteArray &sql)
 {
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
@@ -338,29 +337,23 @@ void TestRecordDatabase::badRequests_data()
     QTest::newRow("write an unknown field") << writes(1, "rec", FieldValue::integer(9)) << QStringLiteral("unknown");
     QTest::newRow("write no value") << writes(1, "t", FieldValue()) << QStringLiteral("without a type");
     QTest::newRow("write NaN") << writes(1, "r", FieldValue::real(std::nan(""))) << QStringLiteral("NaN");
-    QTest::newRow("read record past the end")
-        << DbOp([](RecordDatabase &db) {
-               QList<FieldValue> v;
-               return db.readRecord(3, &v);
-           })
-        << range;
-    QTest::newRow("commit without a transaction")
-        << DbOp([](RecordDatabase &db) {
-               RecordDatabase::Transaction t(db);
-               return t.commit() && t.commit();
-           })
-        << QStringLiteral("no transaction");
-    QTest::newRow("password change in a transaction")
-        << DbOp([](RecordDatabase &db) {
-               RecordDatabase::Transaction t(db);
-               return db.setPassword("x");
-           })
-        << QStringLiteral("inside a transaction");
-    QTest::newRow("read after close")
-        << DbOp([](RecordDatabase &db) { return db.close() && !db.read(1, "t").isNull(); })
-        << QStringLiteral("not open");
-    QTest::newRow("add after close")
-        << DbOp([](RecordDatabase &db) { return db.close() && db.addBlank() != 0; }) << QStringLiteral("not open");
+    QTest::newRow("read record past the end") << DbOp([](RecordDatabase &db) {
+        QList<FieldValue> v;
+        return db.readRecord(3, &v);
+    }) << range;
+    QTest::newRow("commit without a transaction") << DbOp([](RecordDatabase &db) {
+        RecordDatabase::Transaction t(db);
+        return t.commit() && t.commit();
+    }) << QStringLiteral("no transaction");
+    QTest::newRow("password change in a transaction") << DbOp([](RecordDatabase &db) {
+        RecordDatabase::Transaction t(db);
+        return db.setPassword("x");
+    }) << QStringLiteral("inside a transaction");
+    QTest::newRow("read after close") << DbOp([](RecordDatabase &db) {
+        return db.close() && !db.read(1, "t").isNull();
+    }) << QStringLiteral("not open");
+    QTest::newRow("add after close") << DbOp([](RecordDatabase &db) { return db.close() && db.addBlank() != 0; })
+                                     << QStringLiteral("not open");
 }
 
 // Every refused request names the file and the reason, and changes nothing.
@@ -487,7 +480,9 @@ void TestRecordDatabase::protectingLeavesNoPlainText()
         for (int n = 1; n <= 300; ++n) {
             QVERIFY2(db.write(db.addBlank(), "t", FieldValue::text("SECRET-" + QByteArray::number(n))),
                      qPrintable(db.errorString()));
-            QVERIFY(db.write(n, "b", FieldValue::bytes("HIDDENBYTES")));
+            // Some values large enough to need pages of their own, which re-sealing frees.
+            const QByteArray bytes = n % 10 ? QByteArray("HIDDENBYTES") : QByteArray("HIDDENBYTES").repeated(900);
+            QVERIFY(db.write(n, "b", FieldValue::bytes(bytes)));
         }
         QVERIFY2(t.commit(), qPrintable(db.errorString()));
     }
@@ -551,9 +546,9 @@ void TestRecordDatabase::sealedCells()
     QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
     QVERIFY(db.read(record, field).isNull());
     QVERIFY2(db.errorString().startsWith(file), qPrintable(db.errorString()));
-    QVERIFY2(db.errorString().contains(QStringLiteral("record %1, field \"%2\"").arg(record).arg(
-                 QString::fromUtf8(field))),
-             qPrintable(db.errorString()));
+    QVERIFY2(
+        db.errorString().contains(QStringLiteral("record %1, field \"%2\"").arg(record).arg(QString::fromUtf8(field))),
+        qPrintable(db.errorString()));
     QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
     QList<FieldValue> values;
     QVERIFY(!db.readRecord(record, &values));
@@ -646,6 +641,7 @@ void TestRecordDatabase::damagedFiles_data()
 {
     QTest::addColumn<FileMaker>("make");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("onlyPageCheckSees"); // inspect() reads the schema only
     const auto sample = [this](const QString &file, int records) {
         QString error;
         if (!makeSample(file, records, {}, &error))
@@ -661,42 +657,60 @@ void TestRecordDatabase::damagedFiles_data()
     const QString notOurs = QStringLiteral("not a record database");
     const QString damaged = QStringLiteral("damaged");
     QTest::newRow("random bytes") << FileMaker([](const QString &f) { writeFile(f, randomBytes(8192)); })
-                                  << QStringLiteral("not a database");
+                                  << QStringLiteral("not a database") << false;
     QTest::newRow("zero-length file") << FileMaker([](const QString &f) { writeFile(f, {}); })
-                                      << QStringLiteral("empty");
-    QTest::newRow("text file") << FileMaker([](const QString &f) { writeFile(f, QByteArray("bookmark\n").repeated(900)); })
-                               << QStringLiteral("not a database");
+                                      << QStringLiteral("empty") << false;
+    QTest::newRow("text file") << FileMaker(
+                                      [](const QString &f) { writeFile(f, QByteArray("bookmark\n").repeated(900)); })
+                               << QStringLiteral("not a database") << false;
     QTest::newRow("truncated database") << FileMaker([sample](const QString &f) {
         sample(f, 3000);
         QFile(f).resize(QFile(f).size() * 6 / 10);
-    }) << damaged;
+    }) << damaged << false;
     QTest::newRow("only the header left") << FileMaker([sample](const QString &f) {
         sample(f, 10);
         QFile(f).resize(100);
-    }) << QString();
+    }) << QString() << false;
     QTest::newRow("page overwritten") << FileMaker([sample](const QString &f) {
         sample(f, 3000);
         QFile file(f);
         file.open(QIODevice::ReadWrite);
         file.seek((file.size() / 4096 / 2) * 4096);
         file.write(randomBytes(4096));
-    }) << damaged;
+    }) << damaged << false;
     QTest::newRow("another program's database")
         << FileMaker([](const QString &f) { rawExec(f, "CREATE TABLE notes(x); INSERT INTO notes VALUES(1)"); })
-        << notOurs;
+        << notOurs << false;
     QTest::newRow("empty database") << FileMaker([](const QString &f) { rawExec(f, "PRAGMA user_version=1"); })
-                                    << notOurs;
+                                    << notOurs << false;
     QTest::newRow("trigger added") << tampered("CREATE TRIGGER t AFTER UPDATE ON records BEGIN DELETE FROM meta; END")
-                                   << notOurs;
+                                   << notOurs << false;
     QTest::newRow("newer format") << tampered("UPDATE meta SET value=2 WHERE key='version'")
-                                  << QStringLiteral("format version 2");
-    QTest::newRow("format mark missing") << tampered("DELETE FROM meta WHERE key='format'") << notOurs;
-    QTest::newRow("field column missing") << tampered("ALTER TABLE records DROP COLUMN f_r") << damaged;
-    QTest::newRow("unknown field type") << tampered("UPDATE fields SET type='date' WHERE name='r'") << damaged;
-    QTest::newRow("gap in record numbers") << tampered("DELETE FROM records WHERE rec=4") << damaged;
+                                  << QStringLiteral("format version 2") << false;
+    QTest::newRow("format mark missing") << tampered("DELETE FROM meta WHERE key='format'") << notOurs << false;
+    QTest::newRow("field column missing") << tampered("ALTER TABLE records DROP COLUMN f_r") << damaged << false;
+    QTest::newRow("unknown field type") << tampered("UPDATE fields SET type='date' WHERE name='r'") << damaged << false;
+    QTest::newRow("gap in record numbers") << tampered("DELETE FROM records WHERE rec=4") << damaged << false;
     QTest::newRow("half the key parameters")
-        << tampered("INSERT INTO meta VALUES('salt', x'00112233445566778899aabbccddeeff')") << damaged;
-    QTest::newRow("a folder") << FileMaker([](const QString &f) { QDir().mkdir(f); }) << QStringLiteral("not a file");
+        << tampered("INSERT INTO meta VALUES('salt', x'00112233445566778899aabbccddeeff')") << damaged << false;
+    QTest::newRow("cell pointer broken") << FileMaker([sample](const QString &f) {
+        sample(f, 3000);
+        QFile file(f);
+        file.open(QIODevice::ReadWrite);
+        QByteArray data = file.readAll();
+        // The first cell pointer of a leaf page in the middle of the record table.
+        for (qsizetype page = data.size() / 4096 / 2 * 4096; page < data.size(); page += 4096) {
+            if (data[page] == 0x0d) {
+                data[page + 8] = char(0xff);
+                data[page + 9] = char(0xf0);
+                break;
+            }
+        }
+        file.seek(0);
+        file.write(data);
+    }) << damaged << true;
+    QTest::newRow("a folder") << FileMaker([](const QString &f) { QDir().mkdir(f); }) << QStringLiteral("not a file")
+                              << false;
 }
 
 // A bad file is refused at open with its name and the reason, and is left exactly as it was.
@@ -704,6 +718,7 @@ void TestRecordDatabase::damagedFiles()
 {
     QFETCH(FileMaker, make);
     QFETCH(QString, reason);
+    QFETCH(bool, onlyPageCheckSees);
     const QString file = newFile();
     make(file);
     const QByteArray bytes = fileBytes(file);
@@ -716,10 +731,12 @@ void TestRecordDatabase::damagedFiles()
     QString error;
     int count = -1;
     bool isProtected = true;
-    QVERIFY(!RecordDatabase::inspect(file, &count, &isProtected, &error));
-    QVERIFY2(error.startsWith(file), qPrintable(error));
-    QCOMPARE(count, 0);
-    QVERIFY(!isProtected);
+    if (!onlyPageCheckSees) {
+        QVERIFY(!RecordDatabase::inspect(file, &count, &isProtected, &error));
+        QVERIFY2(error.startsWith(file), qPrintable(error));
+        QCOMPARE(count, 0);
+        QVERIFY(!isProtected);
+    }
     QCOMPARE(fileBytes(file), bytes);
     QVERIFY(!hasJournal(file));
 }

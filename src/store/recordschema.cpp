@@ -1,0 +1,299 @@
+#include "store/recordschema.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <memory>
+
+namespace RecordSchema {
+
+namespace {
+
+constexpr const char *FormatName = "yendra-records";
+constexpr qint64 FormatVersion = 1;
+constexpr int MaxFieldName = 64;
+constexpr int MaxFields = 1000;
+
+struct StmtFinalizer
+{
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+
+QString notOurs(const QString &why)
+{
+    return QStringLiteral("not a record database (%1)").arg(why);
+}
+
+bool validName(const QByteArray &name)
+{
+    if (name.isEmpty() || name.size() > MaxFieldName)
+        return false;
+    for (const char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+bool typeFromName(const QByteArray &name, FieldValue::Type *type)
+{
+    for (const auto t : {FieldValue::Type::Text, FieldValue::Type::Integer, FieldValue::Type::Real,
+                         FieldValue::Type::Logical, FieldValue::Type::Bytes}) {
+        if (name == FieldValue::typeName(t)) {
+            *type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only our three tables and the indexes SQLite makes for their unique keys are allowed: a file
+// with triggers or views of its own is not ours, and would run its code on our writes.
+QString checkObjects(sqlite3 *db)
+{
+    const QSet<QByteArray> allowed = {"table meta", "table fields", "table records", "index sqlite_autoindex_meta_1",
+                                      "index sqlite_autoindex_fields_1"};
+    int tables = 0;
+    const QString why = eachRow(db, "SELECT type, name FROM sqlite_master", [&](sqlite3_stmt *s) {
+        const QByteArray object = columnBytes(s, 0) + ' ' + columnBytes(s, 1);
+        if (!allowed.contains(object))
+            return notOurs(QStringLiteral("unexpected %1").arg(QString::fromUtf8(object)));
+        tables += object.startsWith("table ") ? 1 : 0;
+        return QString();
+    });
+    if (why.isEmpty() && tables != 3)
+        return notOurs(QStringLiteral("its tables are missing"));
+    return why;
+}
+
+QString checkFormat(sqlite3 *db)
+{
+    QByteArray format;
+    qint64 version = -1;
+    const QString why =
+        eachRow(db, "SELECT key, value FROM meta WHERE key IN ('format', 'version')", [&](sqlite3_stmt *s) {
+            if (columnBytes(s, 0) == "format")
+                format = columnBytes(s, 1);
+            else if (sqlite3_column_type(s, 1) == SQLITE_INTEGER)
+                version = sqlite3_column_int64(s, 1);
+            return QString();
+        });
+    if (!why.isEmpty())
+        return why;
+    if (format != FormatName)
+        return notOurs(QStringLiteral("no format mark"));
+    if (version != FormatVersion)
+        return QStringLiteral("unsupported format version %1").arg(version);
+    return {};
+}
+
+QString readFields(sqlite3 *db, QList<RecordDatabase::FieldDecl> *fields)
+{
+    const QString why = eachRow(db, "SELECT pos, name, type FROM fields ORDER BY pos", [&](sqlite3_stmt *s) {
+        RecordDatabase::FieldDecl decl{columnBytes(s, 1), FieldValue::Type::Null};
+        if (sqlite3_column_int64(s, 0) != fields->size() + 1 || !typeFromName(columnBytes(s, 2), &decl.type))
+            return damaged(QStringLiteral("bad field declaration"));
+        fields->append(decl);
+        return QString();
+    });
+    if (!why.isEmpty())
+        return why;
+    if (const QString bad = checkDecls(*fields); !bad.isEmpty())
+        return damaged(bad);
+    return {};
+}
+
+QString checkColumns(sqlite3 *db, const QList<RecordDatabase::FieldDecl> &fields)
+{
+    QSet<QByteArray> expected;
+    for (const auto &decl : fields)
+        expected.insert("f_" + decl.name);
+    QSet<QByteArray> found;
+    bool recordKey = false;
+    const QString why = eachRow(db, "PRAGMA table_info(records)", [&](sqlite3_stmt *s) {
+        const QByteArray name = columnBytes(s, 1);
+        if (name == "rec")
+            recordKey = columnBytes(s, 2) == "INTEGER" && sqlite3_column_int(s, 5) == 1;
+        else
+            found.insert(name);
+        return QString();
+    });
+    if (!why.isEmpty())
+        return why;
+    if (!recordKey || found != expected)
+        return damaged(QStringLiteral("the record table does not match the field declarations"));
+    return {};
+}
+
+// Records are numbered 1 to count without gaps. Counting walks the whole table, which also
+// finds most damage to it.
+QString readCount(sqlite3 *db, int *count)
+{
+    return eachRow(db, "SELECT count(*), coalesce(min(rec), 1), coalesce(max(rec), 0) FROM records",
+                   [&](sqlite3_stmt *s) {
+                       const qint64 rows = sqlite3_column_int64(s, 0);
+                       const qint64 last = sqlite3_column_int64(s, 2);
+                       if (sqlite3_column_int64(s, 1) != 1 || rows != last || last > INT_MAX)
+                           return damaged(QStringLiteral("the records are not numbered 1 to %1").arg(rows));
+                       *count = int(rows);
+                       return QString();
+                   });
+}
+
+QString readKeyParams(sqlite3 *db, Layout *layout)
+{
+    int found = 0;
+    const char *sql = "SELECT key, value FROM meta WHERE key IN ('salt', 'opslimit', 'memlimit', 'verifier')";
+    const QString why = eachRow(db, sql, [&](sqlite3_stmt *s) {
+        const QByteArray key = columnBytes(s, 0);
+        ++found;
+        if (key == "salt")
+            layout->key.salt = columnBytes(s, 1);
+        else if (key == "verifier")
+            layout->verifier = columnBytes(s, 1);
+        else if (key == "opslimit")
+            layout->key.opsLimit = sqlite3_column_int64(s, 1);
+        else
+            layout->key.memLimit = sqlite3_column_int64(s, 1);
+        return QString();
+    });
+    if (!why.isEmpty() || found == 0)
+        return why;
+    layout->isProtected = true;
+    const bool sane =
+        found == 4 && RecordCipher::acceptable(layout->key) && layout->verifier.size() == RecordCipher::verifierSize();
+    return sane ? QString() : damaged(QStringLiteral("bad key parameters"));
+}
+
+} // namespace
+
+QString sqliteReason(int rc, sqlite3 *db)
+{
+    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("not a database file");
+    case SQLITE_CORRUPT:
+        return damaged(detail);
+    default:
+        return detail;
+    }
+}
+
+QString damaged(const QString &why)
+{
+    return QStringLiteral("the file is damaged (%1)").arg(why);
+}
+
+QString eachRow(sqlite3 *db, const char *sql, const std::function<QString(sqlite3_stmt *)> &onRow)
+{
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(raw);
+    if (rc != SQLITE_OK)
+        return sqliteReason(rc, db);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (QString why = onRow(raw); !why.isEmpty())
+            return why;
+    }
+    return rc == SQLITE_DONE ? QString() : sqliteReason(rc, db);
+}
+
+QByteArray columnBytes(sqlite3_stmt *stmt, int column)
+{
+    const void *p = sqlite3_column_blob(stmt, column);
+    return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(stmt, column));
+}
+
+QString checkDecls(const QList<RecordDatabase::FieldDecl> &fields)
+{
+    if (fields.isEmpty() || fields.size() > MaxFields)
+        return QStringLiteral("a database needs 1 to %1 fields").arg(MaxFields);
+    QSet<QByteArray> seen;
+    for (const auto &decl : fields) {
+        const QString name = QString::fromUtf8(decl.name);
+        if (!validName(decl.name))
+            return QStringLiteral("invalid field name \"%1\"").arg(name);
+        if (decl.type == FieldValue::Type::Null)
+            return QStringLiteral("field \"%1\" has no type").arg(name);
+        if (seen.contains(decl.name))
+            return QStringLiteral("field \"%1\" is declared twice").arg(name);
+        seen.insert(decl.name);
+    }
+    return {};
+}
+
+QByteArray columnName(const QByteArray &field)
+{
+    return "\"f_" + field + '"';
+}
+
+QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields)
+{
+    QByteArray sql = "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+                     "CREATE TABLE fields(pos INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, type TEXT NOT NULL);"
+                     "CREATE TABLE records(rec INTEGER PRIMARY KEY";
+    for (const auto &decl : fields)
+        sql += ',' + columnName(decl.name);
+    sql += ");INSERT INTO meta VALUES('format', '" + QByteArray(FormatName) + "'), ('version', " +
+           QByteArray::number(FormatVersion) + ");INSERT INTO fields VALUES";
+    for (int i = 0; i < fields.size(); ++i) {
+        sql += (i ? ",(" : "(") + QByteArray::number(i + 1) + ",'" + fields[i].name + "','" +
+               FieldValue::typeName(fields[i].type) + "')";
+    }
+    return sql;
+}
+
+QString readLayout(sqlite3 *db, Layout *layout)
+{
+    QString why = checkObjects(db);
+    if (why.isEmpty())
+        why = checkFormat(db);
+    if (why.isEmpty())
+        why = readFields(db, &layout->fields);
+    if (why.isEmpty())
+        why = checkColumns(db, layout->fields);
+    if (why.isEmpty())
+        why = readCount(db, &layout->count);
+    if (why.isEmpty())
+        why = readKeyParams(db, layout);
+    return why;
+}
+
+QString checkPages(sqlite3 *db)
+{
+    QString verdict;
+    const QString why = eachRow(db, "PRAGMA quick_check(1)", [&](sqlite3_stmt *s) {
+        verdict = QString::fromUtf8(columnBytes(s, 0));
+        return QString();
+    });
+    if (!why.isEmpty())
+        return why;
+    return verdict == QLatin1String("ok") ? QString() : damaged(verdict);
+}
+
+QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByteArray &verifier)
+{
+    QString why = eachRow(db, "DELETE FROM meta WHERE key IN ('salt', 'opslimit', 'memlimit', 'verifier')",
+                          [](sqlite3_stmt *) { return QString(); });
+    if (!why.isEmpty() || !params)
+        return why;
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db,
+                                      "INSERT INTO meta VALUES('salt', ?1), ('opslimit', ?2), "
+                                      "('memlimit', ?3), ('verifier', ?4)",
+                                      -1, &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(raw);
+    if (rc != SQLITE_OK)
+        return sqliteReason(rc, db);
+    sqlite3_bind_blob64(raw, 1, params->salt.constData(), quint64(params->salt.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(raw, 2, params->opsLimit);
+    sqlite3_bind_int64(raw, 3, params->memLimit);
+    sqlite3_bind_blob64(raw, 4, verifier.constData(), quint64(verifier.size()), SQLITE_TRANSIENT);
+    const int step = sqlite3_step(raw);
+    return step == SQLITE_DONE ? QString() : sqliteReason(step, db);
+}
+
+} // namespace RecordSchema

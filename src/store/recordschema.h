@@ -1,0 +1,52 @@
+#pragma once
+
+#include "store/recordcipher.h"
+#include "store/recorddatabase.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// How a record database lies in an SQLite file, and the checks that a file really is one:
+//   meta(key, value)      "format", "version", and for a protected file "salt", "opslimit",
+//                         "memlimit" and "verifier"
+//   fields(pos, name, type) the declarations in order
+//   records(rec INTEGER PRIMARY KEY, "f_<name>" ...) one column per field, with no declared type,
+//                         so that every value keeps the type it was written with.
+// Functions return the reason of a failure, or an empty text.
+namespace RecordSchema {
+
+// What a file says about itself, read without its key.
+struct Layout
+{
+    QList<RecordDatabase::FieldDecl> fields;
+    int count = 0;
+    bool isProtected = false;
+    RecordCipher::KeyParams key;
+    QByteArray verifier;
+};
+
+QString sqliteReason(int rc, sqlite3 *db);
+QString damaged(const QString &why);
+// Runs sql and hands each row to onRow, which may stop the run with a reason.
+QString eachRow(sqlite3 *db, const char *sql, const std::function<QString(sqlite3_stmt *)> &onRow);
+QByteArray columnBytes(sqlite3_stmt *stmt, int column);
+
+QString checkDecls(const QList<RecordDatabase::FieldDecl> &fields);
+// The quoted column of a field whose name checkDecls() accepted.
+QByteArray columnName(const QByteArray &field);
+// The statements that make the tables of an empty file for accepted declarations.
+QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields);
+
+// Reads and checks the tables, the declarations, the record numbering and the key parameters.
+QString readLayout(sqlite3 *db, Layout *layout);
+// Walks every page of the file.
+QString checkPages(sqlite3 *db);
+// Replaces the key parameters; none (a null params) makes the file unprotected.
+QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByteArray &verifier);
+
+} // namespace RecordSchema

@@ -61,10 +61,13 @@ public:
     // or on failure (errorString() set).
     bool forEachRecord(const Visit &visit) const;
 
+    // Stores the value with its own type, not converted to the field's declared type, so that a loader
+    // can find wrongly typed values. A value without a type and NaN are refused.
     bool write(int n, const QByteArray &field, const FieldValue &value);
     // Appends a blank record (texts empty, numbers 0, logicals false) and returns its number, or 0 on failure.
     int addBlank();
-    // The first record from `from` upward for which the predicate holds over its values, or 0.
+    // The first record from `from` upward for which the predicate holds over its values, or 0 (then
+    // errorString() tells a failure from no match).
     int findFirst(int from, const std::function<bool(const QList<FieldValue> &values)> &predicate) const;
     // Removes every record.
     bool clear();

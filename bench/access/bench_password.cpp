@@ -1,9 +1,12 @@
-// Setting, changing and removing the password of a collection of 100,000 records, beside the two
-// costs every such change carries: deriving the key (Argon2id, interactive limits) and rebuilding
-// the file (VACUUM), measured alone in the same run.
+// Setting, changing and removing the password of a collection of 100,000 records: the engine's
+// setPassword alone, and the whole change as the settings panel runs it (checks, change, reopening),
+// beside two references measured in the same run: deriving the key alone (Argon2id, interactive
+// limits) and rewriting the whole file once with plain SQLite (VACUUM).
 
+#include "access/passwordchange.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
+#include "store/sessionstate.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -48,8 +51,8 @@ struct Fixture
     Fixture() : plain(dir.filePath(QStringLiteral("plain.ud"))), locked(dir.filePath(QStringLiteral("locked.ud")))
     {
         RecordDatabase db;
-        ok = db.create(plain, collectionFields()) && fillCollection(db) && db.close() &&
-             QFile::copy(plain, locked) && db.open(locked) && db.setPassword(kPassword) && db.close();
+        ok = db.create(plain, collectionFields()) && fillCollection(db) && db.close() && QFile::copy(plain, locked) &&
+             db.open(locked) && db.setPassword(kPassword) && db.close();
     }
 };
 
@@ -59,8 +62,10 @@ Fixture &fixture()
     return f;
 }
 
-// Times setPassword(to) on a fresh copy of `from`, opened with `opener`.
-void runChange(benchmark::State &state, const QString &from, const QByteArray &opener, const QByteArray &to)
+// Times setPassword(to), or the panel's whole change when `whole` is set, on a fresh copy of `from`
+// opened with `opener`.
+void runChange(benchmark::State &state, const QString &from, const QByteArray &opener, const QByteArray &to,
+               bool whole = false)
 {
     if (!fixture().ok) {
         state.SkipWithError("could not build the collection");
@@ -75,9 +80,15 @@ void runChange(benchmark::State &state, const QString &from, const QByteArray &o
             state.SkipWithError("could not open the copy");
             return;
         }
+        SessionState session;
+        session.CurrentPassword = opener;
+        const PasswordChange::Request request(opener, to, to);
+        QString error;
         state.ResumeTiming();
-        if (!db.setPassword(to)) {
-            state.SkipWithError(qPrintable(db.errorString()));
+        const bool ok = whole ? PasswordChange::apply(session, db, request, &error) == PasswordChange::Outcome::Changed
+                              : db.setPassword(to);
+        if (!ok) {
+            state.SkipWithError(qPrintable(whole ? error : db.errorString()));
             return;
         }
         state.PauseTiming();
@@ -102,6 +113,16 @@ void BM_RemovePassword(benchmark::State &state)
     runChange(state, fixture().locked, kPassword, {});
 }
 
+void BM_PanelSetPassword(benchmark::State &state)
+{
+    runChange(state, fixture().plain, {}, kPassword, true);
+}
+
+void BM_PanelRemovePassword(benchmark::State &state)
+{
+    runChange(state, fixture().locked, kPassword, {}, true);
+}
+
 // Reference: the key derivation alone.
 void BM_DeriveKey(benchmark::State &state)
 {
@@ -123,7 +144,7 @@ void BM_DeriveKey(benchmark::State &state)
     sodium_memzero(key, sizeof key);
 }
 
-// Reference: rebuilding the protected file once with plain SQLite, as a change does after re-sealing.
+// Reference: rewriting every page of the protected file once with plain SQLite.
 void BM_VacuumReference(benchmark::State &state)
 {
     const QString work = fixture().dir.filePath(QStringLiteral("vacuum.ud"));
@@ -131,14 +152,14 @@ void BM_VacuumReference(benchmark::State &state)
         state.PauseTiming();
         QFile::remove(work);
         sqlite3 *db = nullptr;
-        const bool opened = QFile::copy(fixture().locked, work) &&
-                            sqlite3_open_v2(QFile::encodeName(work).constData(), &db, SQLITE_OPEN_READWRITE,
-                                            nullptr) == SQLITE_OK &&
-                            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const bool opened =
+            QFile::copy(fixture().locked, work) &&
+            sqlite3_open_v2(QFile::encodeName(work).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
         state.ResumeTiming();
-        const bool ok = opened && sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
-                            SQLITE_OK;
+        const bool ok =
+            opened && sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
         state.PauseTiming();
         sqlite3_close_v2(db);
         state.ResumeTiming();
@@ -156,4 +177,6 @@ BENCHMARK(BM_VacuumReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_SetPassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ChangePassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RemovePassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PanelSetPassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PanelRemovePassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();

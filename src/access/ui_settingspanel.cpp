@@ -115,7 +115,7 @@ void SettingsPanel::ChangePassword()
         m_message->setToolTip(m_error);
         return;
     }
-    m_error.clear();
+    // Any text left in m_error tells why the collection could not be reopened after the change.
     hide();
 }
 

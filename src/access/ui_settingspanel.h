@@ -38,7 +38,8 @@ public:
 
     bool isSliding() const { return m_slide.isActive(); }
     QString message() const;
-    // Why the database refused the last change ("更改密码失败"); empty after a success.
+    // Why the database refused the last change ("更改密码失败"); after a success, empty unless the
+    // collection could not be reopened.
     QString errorString() const { return m_error; }
     QLineEdit *currentBox() const { return m_boxes[0]; }
     QLineEdit *newBox() const { return m_boxes[1]; }

@@ -1,6 +1,7 @@
 #include "app/ui_sidebarwindow.h"
 
 #include "access/ui_passwordpanel.h"
+#include "access/ui_settingspanel.h"
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
 #include "app/ui_welcomepanel.h"
@@ -40,6 +41,9 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     connect(m_views, &SidebarViews::writeFailed, this,
             [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
     connect(&m_blinkTimer, &QTimer::timeout, m_views, &SidebarViews::toggleInsertionLine);
+    m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
+    m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
+    m_settingsPanel->attachOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签1")));
 
     m_coverTimer.setSingleShot(true);
     connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);

@@ -17,6 +17,7 @@ class PickupPopup;
 class Platform;
 class PullTab;
 class QLabel;
+class SettingsPanel;
 class SidebarViews;
 class WelcomePanel;
 
@@ -48,6 +49,7 @@ public:
     QWidget *startCover() const { return m_startCover; }
     PasswordPanel *passwordPanel() const { return m_passwordPanel; }
     WelcomePanel *welcomePanel() const { return m_welcomePanel; }
+    SettingsPanel *settingsPanel() const { return m_settingsPanel; }
     QTimer *blinkTimer() { return &m_blinkTimer; }
     // The head area, path list, category bar and bookmark list with their operations.
     SidebarViews *views() const { return m_views; }
@@ -86,6 +88,7 @@ private:
     QWidget *m_startCover = nullptr;
     PasswordPanel *m_passwordPanel = nullptr;
     WelcomePanel *m_welcomePanel = nullptr;
+    SettingsPanel *m_settingsPanel = nullptr;
     QWidget *m_bottomBar = nullptr;
     SidebarViews *m_views = nullptr;
     AutoHide *m_autoHide = nullptr;

@@ -62,33 +62,43 @@ bool CategoryEdits::rename(int n, const QByteArray &name)
 
 // The root, record 2, a held category and the categories on the navigation path (record 1's e, down
 // to the category open behind a search) stay: freeing them would leave the path or the pick-up popup
-// naming free records.
-bool CategoryEdits::deletable(int n)
+// naming free records. Deleted here means "may be deleted".
+CategoryEdits::Deletion CategoryEdits::deletable(int n)
 {
     const EntryTable &table = m_writer.table();
-    if (n <= 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory())
-        return fail(QStringLiteral("record %1 is not a category").arg(n));
-    if (table.at(n).n)
-        return fail(QStringLiteral("category %1 is held for put-down").arg(n));
-    if (RecordLists::pathNumbers(table.at(1).e).contains(n))
-        return fail(QStringLiteral("category %1 is on the path of the open category").arg(n));
-    return true;
+    if (n <= 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory()) {
+        fail(QStringLiteral("record %1 is not a category").arg(n));
+        return Deletion::Failed;
+    }
+    if (table.at(n).n) {
+        fail(QStringLiteral("category %1 is held for put-down").arg(n));
+        return Deletion::InUse;
+    }
+    if (RecordLists::pathNumbers(table.at(1).e).contains(n)) {
+        fail(QStringLiteral("category %1 is on the path of the open category").arg(n));
+        return Deletion::InUse;
+    }
+    return Deletion::Deleted;
 }
 
 CategoryEdits::Deletion CategoryEdits::removeIfEmpty(int n)
 {
     m_freed = 0;
-    if (!deletable(n))
-        return Deletion::Refused;
+    const Deletion allowed = deletable(n);
+    if (allowed != Deletion::Deleted)
+        return allowed;
     if (RecordLists::uCount(m_writer.table().at(n).b) > 0) // an empty text counts as an empty list
         return Deletion::NotEmpty;
-    return detachAndFree(n, false) ? Deletion::Deleted : Deletion::Refused;
+    return detachAndFree(n, false) ? Deletion::Deleted : Deletion::Failed;
 }
 
-bool CategoryEdits::removeWithContents(int n)
+CategoryEdits::Deletion CategoryEdits::removeWithContents(int n)
 {
     m_freed = 0;
-    return deletable(n) && detachAndFree(n, true);
+    const Deletion allowed = deletable(n);
+    if (allowed != Deletion::Deleted)
+        return allowed;
+    return detachAndFree(n, true) ? Deletion::Deleted : Deletion::Failed;
 }
 
 bool CategoryEdits::detachAndFree(int n, bool withContents)

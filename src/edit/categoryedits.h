@@ -12,7 +12,9 @@ class IconLists;
 class CategoryEdits
 {
 public:
-    enum class Deletion { Deleted, NotEmpty, Refused };
+    // InUse: the category is on the navigation path or held for put-down; Failed: not a deletable
+    // category, or a write failed (errorString()). Nothing changes unless the result is Deleted.
+    enum class Deletion { Deleted, NotEmpty, InUse, Failed };
 
     CategoryEdits(CollectionWriter &writer, IconLists &icons);
 
@@ -26,14 +28,14 @@ public:
     Deletion removeIfEmpty(int n);
     // Deletes category n with its contents: n and every descendant are freed depth-first in list order,
     // their slots turn white and the recent-visits list loses them.
-    bool removeWithContents(int n);
+    Deletion removeWithContents(int n);
 
     // Records freed by the last deletion.
     int freedCount() const { return m_freed; }
     QString errorString() const { return m_error; }
 
 private:
-    bool deletable(int n);
+    Deletion deletable(int n);
     bool detachAndFree(int n, bool withContents);
     bool freeTree(int root);
     bool fail(const QString &message);

@@ -203,7 +203,7 @@ void TestCategoryEdits::notEmptyChangesNothing()
 void TestCategoryEdits::deleteWithContentsFreesEveryDescendant()
 {
     CategoryEdits e = edits();
-    QVERIFY2(e.removeWithContents(3), qPrintable(e.errorString()));
+    QVERIFY2(e.removeWithContents(3) == CategoryEdits::Deletion::Deleted, qPrintable(e.errorString()));
     QCOMPARE(e.freedCount(), 7);
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
@@ -235,13 +235,17 @@ void TestCategoryEdits::refusedDeletions_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("outcome");
+    const int failed = int(CategoryEdits::Deletion::Failed);
+    const int inUse = int(CategoryEdits::Deletion::InUse);
 
-    QTest::newRow("root") << 1 << QByteArray("1@") << false;
-    QTest::newRow("new-items record") << 2 << QByteArray("1@") << false;
-    QTest::newRow("a bookmark") << 4 << QByteArray("1@") << false;
-    QTest::newRow("open category") << 5 << QByteArray("1@3@5@") << false;
-    QTest::newRow("ancestor of the open category") << 3 << QByteArray("1@3@5@7@") << false;
-    QTest::newRow("held for put-down") << 10 << QByteArray("1@") << true;
+    QTest::newRow("root") << 1 << QByteArray("1@") << false << failed;
+    QTest::newRow("new-items record") << 2 << QByteArray("1@") << false << failed;
+    QTest::newRow("a bookmark") << 4 << QByteArray("1@") << false << failed;
+    QTest::newRow("beyond the table") << 40 << QByteArray("1@") << false << failed;
+    QTest::newRow("open category") << 5 << QByteArray("1@3@5@") << false << inUse;
+    QTest::newRow("ancestor of the open category") << 3 << QByteArray("1@3@5@7@") << false << inUse;
+    QTest::newRow("held for put-down") << 10 << QByteArray("1@") << true << inUse;
 }
 
 void TestCategoryEdits::refusedDeletions()
@@ -249,14 +253,15 @@ void TestCategoryEdits::refusedDeletions()
     QFETCH(int, n);
     QFETCH(QByteArray, path);
     QFETCH(bool, held);
+    QFETCH(int, outcome);
     QVERIFY(m_f->writer().setText(1, Field::e, path));
     if (held)
         QVERIFY(m_f->writer().setBool(n, Field::n, true));
     const QList<EntryRecord> before = records();
     CategoryEdits e = edits();
-    QVERIFY(!e.removeWithContents(n));
+    QCOMPARE(int(e.removeWithContents(n)), outcome);
     QVERIFY(!e.errorString().isEmpty());
-    QVERIFY(e.removeIfEmpty(n) == CategoryEdits::Deletion::Refused);
+    QCOMPARE(int(e.removeIfEmpty(n)), outcome);
     QCOMPARE(differences(before, records()), QByteArray());
 }
 
@@ -266,7 +271,7 @@ void TestCategoryEdits::damagedListsAreWalkedOnce()
     QVERIFY(m_f->writer().setText(5, Field::b, "u6u7u3u1u2u"));
     QVERIFY(m_f->writer().setText(7, Field::b, "u9u9u0u99u"));
     CategoryEdits e = edits();
-    QVERIFY2(e.removeWithContents(3), qPrintable(e.errorString()));
+    QVERIFY2(e.removeWithContents(3) == CategoryEdits::Deletion::Deleted, qPrintable(e.errorString()));
     QCOMPARE(e.freedCount(), 7);
     QVERIFY(!m_f->rec(1).m && !m_f->rec(2).m);
     QCOMPARE(m_f->rec(1).b, QByteArray("u10u"));

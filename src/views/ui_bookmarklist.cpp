@@ -71,6 +71,23 @@ void BookmarkList::removeRow(int i)
     fitHeight();
 }
 
+void BookmarkList::setRow(int i, const Row &row)
+{
+    if (i < 0 || i >= m_rows.size())
+        return;
+    m_rows[i] = row;
+    update(0, 1 + i * m_rowHeight, Width, m_rowHeight);
+}
+
+int BookmarkList::rowOf(int n) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].number == n)
+            return i;
+    }
+    return -1;
+}
+
 void BookmarkList::fitHeight()
 {
     resize(Width, Paging::listHeight(rowCount(), m_rowHeight));

@@ -48,6 +48,9 @@ public:
     void appendRows(const QList<Row> &rows);
     void insertRow(int i, const Row &row);
     void removeRow(int i);
+    void setRow(int i, const Row &row);
+    // The first row showing record number n, or -1.
+    int rowOf(int n) const;
     // Rows painted by the last paint (a measure of how much work a repaint does).
     int paintedRows() const { return m_paintedRows; }
 

@@ -46,10 +46,12 @@ BookmarkView::BookmarkView(ViewContext &context, BookmarkPanel *panel, CategoryB
     connect(m_panel->pointer(), &ClickLabel::released, this,
             [this](Qt::MouseButton button, const QPoint &) { Q_EMIT pointerReleased(button); });
     connect(m_head->autoScrollStrip(), &ClickLabel::hovered, this, &BookmarkView::autoScrollMoved);
-    // Wheel steps reach the list wherever the pointer is over it, as they would in the search box
-    // that holds the keyboard focus while the pointer moves over the list.
-    for (QObject *o : {static_cast<QObject *>(m_head->searchBox()), static_cast<QObject *>(m_panel->area()),
-                       static_cast<QObject *>(m_panel->pointer())})
+    // The search box keeps the keyboard focus while the pointer moves over the list, and wheel steps
+    // go to the focus: so a step anywhere over the sidebar scrolls the list by one row, also over the
+    // scroll bar, which would otherwise take several rows per step. Steps that other controls leave
+    // unused reach the window.
+    for (QObject *o : {static_cast<QObject *>(m_head->searchBox()), static_cast<QObject *>(m_panel->scrollBar()),
+                       static_cast<QObject *>(m_panel->list()->parentWidget())})
         o->installEventFilter(this);
 }
 
@@ -112,6 +114,11 @@ void BookmarkView::appendRows(const QList<int> &numbers, RowNumber kind)
     m_panel->list()->appendRows(rows);
 }
 
+void BookmarkView::insertRow(int row, int n, RowNumber kind)
+{
+    m_panel->list()->insertRow(row, rowFor(n, kind));
+}
+
 void BookmarkView::clearRows()
 {
     m_panel->list()->clear();
@@ -125,6 +132,20 @@ int BookmarkView::rowCount() const
 void BookmarkView::removeRow(int row)
 {
     m_panel->list()->removeRow(row);
+}
+
+int BookmarkView::rowOf(int n) const
+{
+    return m_panel->list()->rowOf(n);
+}
+
+void BookmarkView::refreshRecord(int n)
+{
+    BookmarkList *list = m_panel->list();
+    for (int i = 0; i < list->rowCount(); ++i) {
+        if (list->row(i).number == n)
+            list->setRow(i, rowFor(n));
+    }
 }
 
 int BookmarkView::hoverRecord() const

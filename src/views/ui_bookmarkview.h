@@ -52,10 +52,16 @@ public:
     // Rows.
     BookmarkList::Row rowFor(int n, RowNumber kind = RowNumber::AsListed) const;
     void appendRows(const QList<int> &numbers, RowNumber kind = RowNumber::AsListed);
+    // Inserts a row for record n before row `row` (0: at the top); the list grows by one row height.
+    void insertRow(int row, int n, RowNumber kind = RowNumber::AsListed);
     void clearRows();
     int rowCount() const;
     // Removes a row; the list shrinks by one row height and the counters are left as they are.
     void removeRow(int row);
+    // The first row showing record n, or -1.
+    int rowOf(int n) const;
+    // Rows showing record n take its title and picture again (after an edit).
+    void refreshRecord(int n);
     // The record number of the hovered row, or 0 when the pointer is past the last row.
     int hoverRecord() const;
 

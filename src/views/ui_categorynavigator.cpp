@@ -126,24 +126,30 @@ void CategoryNavigator::GoUpToCategory()
     m_bar->setTitleColor(CategoryBar::categoryColor());
     // The category through which the user had gone down from the target.
     const QString through = row + 1 < list->rowCount() ? list->name(row + 1) : m_bar->title();
-    list->truncate(row);
-    followPathList();
+    truncatePath(row);
     s.CurrentCategory = target;
     s.OpenCategory = target;
     m_bar->setTitle(name);
     m_head->searchBox()->clear();
     m_bookmarks->RefillBookmarkList();
+    showReturnPlace(target, left == -1 || left == 2, through);
+    m_context.platform.releaseIdleMemory();
+}
+
+// After going up: the target's remembered scroll position and, unless a temporary view was left,
+// the hover pointer where it was when the target was left.
+void CategoryNavigator::showReturnPlace(int target, bool fromTemporaryView, const QString &through)
+{
+    const EntryRecord &r = m_context.collection->table().at(target);
     m_bookmarks->placeScrollBar();
-    m_bookmarks->setScrollPosition(Paging::positionOnPage(table.at(target).h));
+    m_bookmarks->setScrollPosition(Paging::positionOnPage(r.h));
     SavePath();
     m_path->parkPointer();
-    const int k = table.at(target).k;
-    if (left == -1 || left == 2)
+    if (fromTemporaryView)
         m_bookmarks->parkPointer();
-    else if (k != 0)
-        m_bookmarks->placePointer(k, through);
+    else if (r.k != 0)
+        m_bookmarks->placePointer(r.k, through);
     m_bookmarks->slideScrollBarIn();
-    m_context.platform.releaseIdleMemory();
 }
 
 void CategoryNavigator::SavePath()
@@ -191,6 +197,11 @@ int CategoryNavigator::pathRowNumber(int row) const
 QString CategoryNavigator::pathRowName(int row) const
 {
     return m_path->list()->name(row);
+}
+
+void CategoryNavigator::parkPathPointer()
+{
+    m_path->parkPointer();
 }
 
 bool CategoryNavigator::storePosition(int category, bool withPointer)

@@ -40,6 +40,8 @@ public:
     int pathRowCount() const;
     int pathRowNumber(int row) const;
     QString pathRowName(int row) const;
+    // Parks the path pointer 分类指针 out of view.
+    void parkPathPointer();
 
     // The category's list position (scroll position + CurrentPage x 500) into its h, and with
     // withPointer also the hover pointer's top into its k, in the database and in the table.
@@ -57,6 +59,7 @@ private:
     void enterFromTemporaryView(const QString &name, int number);
     void enterFromCategory(const QString &name, int number);
     void finishSwitch(int position);
+    void showReturnPlace(int target, bool fromTemporaryView, const QString &through);
     bool write(bool ok);
 
     ViewContext &m_context;

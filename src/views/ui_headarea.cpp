@@ -32,7 +32,7 @@ QPixmap defaultLogo()
     small.setBold(false);
     p.setFont(small);
     p.setPen(QColor(220, 236, 252));
-    p.drawText(QRect(20, 60, 230, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("我的收藏"));
+    p.drawText(QRect(20, 60, 230, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("网页收藏夹"));
     return logo;
 }
 

@@ -263,7 +263,9 @@ void TestBookmarkView::hoverPointsAtRows()
     QCOMPARE(f.hoverPointer()->y(), -100);
 }
 
-// Wheel steps reach the list through the search box, and the same from over the list.
+// Wheel steps reach the list through the search box, the scroll bar, and the window, where the
+// steps over the list's transparent surfaces end up (QApplication passes a real wheel event on to the
+// parent of a control that leaves it unused).
 void TestBookmarkView::wheelStepsScrollTheList()
 {
     SidebarFixture f;
@@ -275,13 +277,19 @@ void TestBookmarkView::wheelStepsScrollTheList()
         QCoreApplication::sendEvent(target, &event);
     };
     QWidget *searchBox = f.views()->head()->searchBox();
-    QWidget *area = f.views()->bookmarkPanel()->area();
+    QWidget *window = f.window.get();
+    QWidget *scrollBar = f.scrollBar();
 
     turn(searchBox, -120); // towards the user
     QCOMPARE(f.scrollBar()->value(), 1);
-    turn(area, -240);
+    turn(window, -240);
     QCOMPARE(f.scrollBar()->value(), 3);
     turn(searchBox, 120);
+    QCOMPARE(f.scrollBar()->value(), 2);
+    // Over the scroll bar too, one row per step.
+    turn(scrollBar, -120);
+    QCOMPARE(f.scrollBar()->value(), 3);
+    turn(scrollBar, 120);
     QCOMPARE(f.scrollBar()->value(), 2);
     // A fine-grained wheel adds up to whole steps.
     turn(searchBox, -60);
@@ -291,7 +299,7 @@ void TestBookmarkView::wheelStepsScrollTheList()
     // The range holds the position.
     turn(searchBox, 120 * 10);
     QCOMPARE(f.scrollBar()->value(), 0);
-    turn(area, -120 * 50);
+    turn(window, -120 * 50);
     QCOMPARE(f.scrollBar()->value(), 20);
     const QString error = geometryError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -355,6 +363,19 @@ void TestBookmarkView::temporaryRowsAndRemoval()
     QCOMPARE(f.list()->rowCount(), 3);
     QCOMPARE(f.list()->height(), 3 * f.state().RowHeight + 2);
     QCOMPARE(f.list()->row(0).number, f.record(numbers[1]).number);
+
+    QCOMPARE(f.bookmarks()->rowOf(numbers[1]), 0);
+    QCOMPARE(f.bookmarks()->rowOf(numbers[2]), -1);
+    f.bookmarks()->insertRow(0, numbers[0]);
+    QCOMPARE(f.list()->rowCount(), 4);
+    QCOMPARE(f.list()->row(0).title, QStringLiteral("Bookmark 1"));
+    QCOMPARE(f.list()->height(), 4 * f.state().RowHeight + 2);
+
+    // After an edit the rows showing the record take its new title.
+    QVERIFY(f.window->collection()->writer().setText(numbers[0], Field::a, "Renamed"));
+    f.bookmarks()->refreshRecord(numbers[0]);
+    QCOMPARE(f.list()->row(0).title, QStringLiteral("Renamed"));
+    QCOMPARE(f.list()->row(1).title, QStringLiteral("Bookmark 2"));
 }
 
 QTEST_MAIN(TestBookmarkView)

@@ -1,0 +1,233 @@
+// The bookmark list's budget: a page of 500 rows with icons appears within 30 ms. Measured on the
+// real sidebar window (offscreen): a refill of the page shown, and entering a category whose page
+// has never been shown (its icons not yet decoded), each ending with a synchronous repaint of the
+// window. The reference builds the same rows' data without any widget.
+
+#include "app/ui_sidebarwindow.h"
+#include "platform/platform.h"
+#include "store/artwork.h"
+#include "store/collection.h"
+#include "store/iconlist.h"
+#include "store/initialdata.h"
+#include "store/recordlists.h"
+#include "store/savefile.h"
+#include "views/ui_bookmarklist.h"
+#include "views/ui_bookmarkpanel.h"
+#include "views/ui_bookmarkview.h"
+#include "views/ui_categorynavigator.h"
+#include "views/ui_pathpanel.h"
+#include "views/ui_sidebarviews.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kCategories = 20;
+constexpr int kPerCategory = 500;
+
+class BenchPlatform : public Platform
+{
+public:
+    explicit BenchPlatform(const QString &folder) : m_folder(folder) {}
+    QString programFolder() const override { return m_folder; }
+    QSize screenSize() const override { return {1920, 1080}; }
+    QPoint pointerPosition() const override { return {960, 500}; }
+    void movePointer(const QPoint &) override {}
+    bool openAddress(const QString &) override { return true; }
+    QString desktopFolder() const override { return m_folder; }
+    QString favoritesFolder() const override { return m_folder; }
+    bool startProgram(const QStringList &) override { return false; }
+    void releaseIdleMemory() override {}
+    bool acquireGuard(const QString &) override { return true; }
+    void releaseGuard() override {}
+
+private:
+    QString m_folder;
+};
+
+QImage picture(int size, int i)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(QColor::fromHsv((i * 37) % 360, 160, 230));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.drawText(image.rect(), Qt::AlignCenter, QString::number(i % 1000));
+    return image;
+}
+
+bool writeIcons(const DataFolder &folder, int count, QString *error)
+{
+    IconList large, small;
+    large.create(44);
+    small.create(26);
+    large.addImage(artwork::starFrame(44));
+    small.addImage(artwork::starFrame(26));
+    large.addImage(artwork::plainFrame(44));
+    small.addImage(artwork::plainFrame(26));
+    for (int i = 0; i < count; ++i) {
+        large.addImage(picture(44, i));
+        small.addImage(picture(26, i));
+    }
+    return saveToFile(folder.largeListPath(), large.writeWithHeader(), error) &&
+           saveToFile(folder.smallListPath(), small.writeWithHeader(), error);
+}
+
+// Categories 3.. in the root, each with 500 bookmarks that have pictures of their own; all in large mode.
+bool writeRecords(const DataFolder &folder, QList<int> *categories, QString *error)
+{
+    RecordDatabase db;
+    if (!db.open(folder.collectionPath())) {
+        *error = db.errorString();
+        return false;
+    }
+    RecordDatabase::Transaction transaction(db);
+    QList<int> rootChildren;
+    int image = 2;
+    for (int c = 0; c < kCategories; ++c) {
+        const int category = db.addBlank();
+        db.write(category, "a", FieldValue::text("Category " + QByteArray::number(c)));
+        db.write(category, "e", FieldValue::text("1@"));
+        db.write(category, "g", FieldValue::integer(1));
+        db.write(category, "o", FieldValue::logical(true));
+        QList<int> children;
+        const QByteArray location = "1@" + QByteArray::number(category) + '@';
+        for (int i = 0; i < kPerCategory; ++i) {
+            const int n = db.addBlank();
+            db.write(n, "a", FieldValue::text("Bookmark title number " + QByteArray::number(i) + " of a long list"));
+            db.write(n, "b", FieldValue::text("http://example.com/" + QByteArray::number(n)));
+            db.write(n, "e", FieldValue::text(location));
+            db.write(n, "g", FieldValue::integer(category));
+            db.write(n, "j", FieldValue::integer(image++));
+            children.append(n);
+        }
+        db.write(category, "b", FieldValue::text(RecordLists::uJoin(children)));
+        rootChildren.append(category);
+    }
+    db.write(1, "b", FieldValue::text(RecordLists::uJoin(rootChildren)));
+    db.write(1, "o", FieldValue::logical(true));
+    db.write(1, "e", FieldValue::text("1@" + QByteArray::number(rootChildren.first()) + '@'));
+    if (!transaction.commit() || !db.close()) {
+        *error = db.errorString();
+        return false;
+    }
+    *categories = rootChildren;
+    return true;
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<BenchPlatform> platform;
+    std::unique_ptr<SidebarWindow> window;
+    QList<int> categories;
+};
+
+Setup *g_setup = nullptr;
+
+bool prepare(Setup &s, QString *error)
+{
+    const DataFolder folder = DataFolder::ofProgramFolder(s.dir.path());
+    if (!createInitialDataFolder(folder.dir(), error) || !writeIcons(folder, kCategories * kPerCategory, error) ||
+        !writeRecords(folder, &s.categories, error))
+        return false;
+    s.platform = std::make_unique<BenchPlatform>(s.dir.path());
+    s.window = std::make_unique<SidebarWindow>(*s.platform);
+    if (s.window->start().road != StartupDecision::Road::Load) {
+        *error = QStringLiteral("the collection did not load");
+        return false;
+    }
+    // As one second after the load: the start cover no longer hides the lists.
+    s.window->startCover()->hide();
+    return true;
+}
+
+SidebarViews *views()
+{
+    return g_setup->window->views();
+}
+
+void showWindow()
+{
+    // Paint now, as the window system would before the user sees the page.
+    g_setup->window->repaint();
+}
+
+// Refill of the page shown (icons already decoded once), then the repaint.
+void BM_RefillPage500(benchmark::State &state)
+{
+    BookmarkView *bookmarks = views()->bookmarks();
+    for (auto _ : state) {
+        bookmarks->clearRows();
+        bookmarks->RefillBookmarkList();
+        showWindow();
+    }
+    state.counters["rows"] = bookmarks->rowCount();
+    state.counters["painted"] = views()->bookmarkPanel()->list()->paintedRows();
+}
+
+// Entering a category never shown before: its visible icons are decoded on the way.
+void BM_EnterCategoryColdIcons(benchmark::State &state)
+{
+    CategoryNavigator *navigator = views()->navigator();
+    int next = 1; // category 0 is shown at start
+    for (auto _ : state) {
+        state.PauseTiming();
+        views()->pathPanel()->hoverAt(5);
+        navigator->GoUpToCategory();
+        const int category = g_setup->categories[next++ % kCategories];
+        const QString name = QString::fromUtf8(g_setup->window->collection()->record(category).a);
+        state.ResumeTiming();
+        navigator->EnterCategory(name, category);
+        showWindow();
+    }
+    state.counters["rows"] = views()->bookmarks()->rowCount();
+}
+
+// The same rows' data without widgets: the category's list split and 500 titles and images read.
+void BM_RowsDataOnly(benchmark::State &state)
+{
+    const Collection *collection = g_setup->window->collection();
+    const int category = g_setup->categories.first();
+    for (auto _ : state) {
+        const QList<int> children = RecordLists::childNumbers(collection->record(category).b);
+        QList<BookmarkList::Row> rows;
+        rows.reserve(children.size());
+        for (int n : children) {
+            const EntryRecord &r = collection->record(n);
+            rows.append({n, r.j, QString::fromUtf8(r.a)});
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RowsDataOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefillPage500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterCategoryColdIcons)->Unit(benchmark::kMillisecond)->Iterations(kCategories - 1);
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Setup setup;
+    QString error;
+    if (!prepare(setup, &error)) {
+        std::fprintf(stderr, "bench_views: %s\n", qPrintable(error));
+        return 1;
+    }
+    g_setup = &setup;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setup = nullptr;
+    return 0;
+}

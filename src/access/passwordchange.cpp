@@ -19,25 +19,6 @@ Request::~Request()
     wipe(confirmation);
 }
 
-namespace {
-
-// The re-sealed pages sit in the write-ahead journal; until they are copied back, the file itself still
-// holds the old ones (plain text when the collection was unprotected), for anyone who copies it or
-// after a crash. Closing copies them back and removes the journal; the collection opens again at once.
-// The change itself is already committed: a failure here is only reported.
-void foldJournal(RecordDatabase &db, const QByteArray &password, QString *error)
-{
-    const QString path = db.path();
-    const bool closed = db.close();
-    QString why = closed ? QString() : db.errorString();
-    if (!db.open(path, password))
-        why = db.errorString();
-    if (error)
-        *error = why;
-}
-
-} // namespace
-
 Outcome check(const SessionState &state, const Request &request)
 {
     // Held entries are written back when they are put down; a change now would race with that.
@@ -62,7 +43,6 @@ Outcome apply(SessionState &state, RecordDatabase &db, const Request &request, Q
     }
     wipe(state.CurrentPassword);
     state.CurrentPassword = request.newPassword;
-    foldJournal(db, request.newPassword, error);
     return Outcome::Changed;
 }
 

@@ -1,10 +1,12 @@
 #include "app/ui_sidebarwindow.h"
 
+#include "access/passwordchange.h"
 #include "access/ui_passwordpanel.h"
 #include "access/ui_settingspanel.h"
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
 #include "app/ui_welcomepanel.h"
+#include "edit/ui_editorpanels.h"
 #include "platform/platform.h"
 #include "store/artwork.h"
 #include "store/collection.h"
@@ -15,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 constexpr int SidebarWidth = 260;
@@ -44,6 +47,10 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
     m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
     m_settingsPanel->attachOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签1")));
+    // The editors lie over the lists; the list side of their changes comes through setHost().
+    m_editors = new EditorPanels(this, m_state);
+    connect(m_editors, &EditorPanels::writeFailed, this,
+            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
 
     m_coverTimer.setSingleShot(true);
     connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);
@@ -100,6 +107,7 @@ StartupDecision SidebarWindow::start()
     m_state.ScreenSize = decision.screenSize;
     m_collection = std::make_unique<Collection>(m_folder);
     m_views->setCollection(m_collection.get());
+    m_editors->setCollection(m_collection.get());
     m_views->setPathListBackground(m_folder.pathListBackgroundPath());
 
     m_backdrop = new BackdropWindow;
@@ -174,6 +182,8 @@ void SidebarWindow::Unlock()
         m_passwordPanel->setPrompt(QStringLiteral("密码错误"));
         return;
     }
+    // The typed password has done its work; it stays only in CurrentPassword.
+    m_passwordPanel->passwordBox()->clear();
     m_passwordPanel->setPrompt(QStringLiteral(" "));
     m_passwordPanel->setProgressFrameVisible(true);
     LoadCollection();
@@ -273,6 +283,7 @@ void SidebarWindow::SaveAndExit()
         m_collection->icons().waitForSaves();
         m_collection->database().close();
     }
+    PasswordChange::wipe(m_state.CurrentPassword);
     m_platform.releaseGuard();
     hide();
     if (m_backdrop)

@@ -708,6 +708,10 @@ bool RecordDatabase::setPassword(const QByteArray &newPassword)
         return false;
     }
     d->key = std::move(newKey);
+    // Until a checkpoint the old plain values still sit in the main file's pages; fold the journal in
+    // now so a copy of the file taken while the program runs, or after a crash, holds none of them.
+    if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+        return false;
     return true;
 }
 

@@ -210,9 +210,11 @@ void TestStartup::heldRecordsReturnToPopup()
     QCOMPARE(popup->numbers(), (QList<int>{held1, held2}));
     QCOMPARE(popup->rows().first().title, QStringLiteral("Held one"));
     QVERIFY(popup->isVisible());
-    QCOMPARE(popup->height(), 45 * 2 + 3);
+    // The popup takes the shown list's row height (record 1 opens in small-icon mode).
+    QCOMPARE(popup->height(), window.state().RowHeight * 2 + 3);
     QCOMPARE(popup->x(), window.backdrop()->x() + 300);
-    QCOMPARE(popup->y(), 400 - popup->height() / 2);
+    // Centred on the pointer by the load, while rows were still 45 pixels tall.
+    QCOMPARE(popup->y(), 400 - (45 * 2 + 3) / 2);
     QVERIFY(window.blinkTimer()->isActive());
     QCOMPARE(window.blinkTimer()->interval(), 500);
 }

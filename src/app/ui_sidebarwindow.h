@@ -12,6 +12,7 @@
 class AutoHide;
 class BackdropWindow;
 class Collection;
+class EditorPanels;
 class PasswordPanel;
 class PickupPopup;
 class Platform;
@@ -50,6 +51,8 @@ public:
     PasswordPanel *passwordPanel() const { return m_passwordPanel; }
     WelcomePanel *welcomePanel() const { return m_welcomePanel; }
     SettingsPanel *settingsPanel() const { return m_settingsPanel; }
+    // The bookmark and category editors with the ways to open them.
+    EditorPanels *editors() const { return m_editors; }
     QTimer *blinkTimer() { return &m_blinkTimer; }
     // The head area, path list, category bar and bookmark list with their operations.
     SidebarViews *views() const { return m_views; }
@@ -89,6 +92,7 @@ private:
     PasswordPanel *m_passwordPanel = nullptr;
     WelcomePanel *m_welcomePanel = nullptr;
     SettingsPanel *m_settingsPanel = nullptr;
+    EditorPanels *m_editors = nullptr;
     QWidget *m_bottomBar = nullptr;
     SidebarViews *m_views = nullptr;
     AutoHide *m_autoHide = nullptr;

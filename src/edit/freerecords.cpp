@@ -18,11 +18,18 @@ bool release(CollectionWriter &writer, int n)
 {
     if (n <= 2 || !writer.table().contains(n))
         return false;
-    for (Field f : {Field::a, Field::b, Field::c, Field::d, Field::e, Field::f}) {
-        if (!writer.setText(n, f, QByteArray()))
+    // The table mirrors the file, so a field that already holds its freed value needs no write; this
+    // spares a third of the writes when a large category is deleted with its contents.
+    const EntryRecord &r = writer.table().at(n);
+    const QByteArray EntryRecord::*texts[] = {&EntryRecord::a, &EntryRecord::b, &EntryRecord::c,
+                                              &EntryRecord::d, &EntryRecord::e, &EntryRecord::f};
+    const Field textFields[] = {Field::a, Field::b, Field::c, Field::d, Field::e, Field::f};
+    for (int i = 0; i < 6; ++i) {
+        if (!(r.*texts[i]).isEmpty() && !writer.setText(n, textFields[i], QByteArray()))
             return false;
     }
-    if (!writer.setInt(n, Field::g, 0) || !writer.setInt(n, Field::h, 0) || !writer.setBool(n, Field::m, true))
+    if ((r.g != 0 && !writer.setInt(n, Field::g, 0)) || (r.h != 0 && !writer.setInt(n, Field::h, 0)) ||
+        (!r.m && !writer.setBool(n, Field::m, true)))
         return false;
     writer.setNumberInMemory(n, 0);
     return true;

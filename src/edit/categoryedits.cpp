@@ -66,7 +66,11 @@ bool CategoryEdits::rename(int n, const QByteArray &name)
 CategoryEdits::Deletion CategoryEdits::deletable(int n)
 {
     const EntryTable &table = m_writer.table();
-    if (n <= 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory()) {
+    if (n == 1) {
+        fail(QStringLiteral("the root category is never deleted"));
+        return Deletion::InUse;
+    }
+    if (n == 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory()) {
         fail(QStringLiteral("record %1 is not a category").arg(n));
         return Deletion::Failed;
     }

@@ -239,7 +239,7 @@ void TestCategoryEdits::refusedDeletions_data()
     const int failed = int(CategoryEdits::Deletion::Failed);
     const int inUse = int(CategoryEdits::Deletion::InUse);
 
-    QTest::newRow("root") << 1 << QByteArray("1@") << false << failed;
+    QTest::newRow("root") << 1 << QByteArray("1@") << false << inUse;
     QTest::newRow("new-items record") << 2 << QByteArray("1@") << false << failed;
     QTest::newRow("a bookmark") << 4 << QByteArray("1@") << false << failed;
     QTest::newRow("beyond the table") << 40 << QByteArray("1@") << false << failed;

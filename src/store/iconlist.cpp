@@ -133,6 +133,15 @@ bool IconList::replace(int index, const QImage &picture)
     return true;
 }
 
+bool IconList::replaceEncoded(int index, const QImage &image, const QByteArray &png)
+{
+    if (index < 0 || index >= count() || image.size() != m_size || png.isEmpty())
+        return false;
+    m_pngs[index] = png;
+    remember(index, image);
+    return true;
+}
+
 QImage IconList::image(int index) const
 {
     if (index < 0 || index >= count())

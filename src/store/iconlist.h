@@ -44,6 +44,9 @@ public:
     // Overwrites slot index. False if there is no such slot or the picture does not decode.
     bool replace(int index, const QByteArray &bytes);
     bool replace(int index, const QImage &image);
+    // Overwrites slot index with a picture already of the list's size and its PNG bytes, skipping the
+    // encoding (for pictures that are written many times, like the white square of a freed slot).
+    bool replaceEncoded(int index, const QImage &image, const QByteArray &png);
 
     // The decoded picture of a slot (32-bit ARGB, the list's size); a null image for an index out of
     // range or a slot whose bytes do not decode.

@@ -107,9 +107,14 @@ bool IconLists::blankSlot(int j)
 {
     if (j <= PlainFrameIndex || j >= m_large.count())
         return false;
-    m_large.replace(j, artwork::whiteSquare(LargeSize));
+    // Freeing a category can blank thousands of slots: draw and encode each white square once.
+    static const QImage largeWhite = artwork::whiteSquare(LargeSize);
+    static const QByteArray largeWhitePng = artwork::png(largeWhite);
+    static const QImage smallWhite = artwork::whiteSquare(SmallSize);
+    static const QByteArray smallWhitePng = artwork::png(smallWhite);
+    m_large.replaceEncoded(j, largeWhite, largeWhitePng);
     if (j < m_small.count())
-        m_small.replace(j, artwork::whiteSquare(SmallSize));
+        m_small.replaceEncoded(j, smallWhite, smallWhitePng);
     return true;
 }
 

@@ -5,8 +5,7 @@
 
 #include <QWidget>
 
-AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sidebar, QWidget *backdrop,
-                   QWidget *pullTab)
+AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sidebar, QWidget *backdrop, QWidget *pullTab)
     : QObject(backdrop), m_platform(platform), m_state(state), m_sidebar(sidebar), m_backdrop(backdrop),
       m_pullTab(pullTab)
 {

@@ -5,7 +5,7 @@
 namespace Paging {
 
 inline constexpr int PageSize = 500;
-inline constexpr int HeadHeight = 160;      // height of the head area; base of every vertical position
+inline constexpr int HeadHeight = 160; // height of the head area; base of every vertical position
 inline constexpr int PathRowHeight = 21;
 inline constexpr int CategoryBarHeight = 42;
 inline constexpr int LargeRowHeight = 45;

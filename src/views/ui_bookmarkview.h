@@ -22,7 +22,11 @@ class BookmarkView : public QObject
 public:
     // Where a row's record number comes from: the number as the list names it (categories, search),
     // or the record's own number member, 0 for a freed record (temporary views).
-    enum class RowNumber { AsListed, FromRecord };
+    enum class RowNumber
+    {
+        AsListed,
+        FromRecord
+    };
 
     BookmarkView(ViewContext &context, BookmarkPanel *panel, CategoryBar *bar, PathPanel *path, HeadArea *head);
 

@@ -22,11 +22,11 @@ public:
 
     explicit CategoryBar(QWidget *parent);
 
-    ClickLabel *titleLabel() const { return m_title; }         // 分类标题
-    ClickLabel *previousLabel() const { return m_previous; }   // 上一页标签
-    ClickLabel *nextLabel() const { return m_next; }           // 下一页标签
-    QLabel *positionLabel() const { return m_position; }       // 数目标签
-    QLabel *totalLabel() const { return m_total; }             // 总数标签
+    ClickLabel *titleLabel() const { return m_title; }       // 分类标题
+    ClickLabel *previousLabel() const { return m_previous; } // 上一页标签
+    ClickLabel *nextLabel() const { return m_next; }         // 下一页标签
+    QLabel *positionLabel() const { return m_position; }     // 数目标签
+    QLabel *totalLabel() const { return m_total; }           // 总数标签
 
     QString title() const;
     void setTitle(const QString &title);

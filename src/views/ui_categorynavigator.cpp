@@ -16,8 +16,8 @@
 
 #include <QLineEdit>
 
-CategoryNavigator::CategoryNavigator(ViewContext &context, PathPanel *path, CategoryBar *bar,
-                                     BookmarkView *bookmarks, HeadArea *head)
+CategoryNavigator::CategoryNavigator(ViewContext &context, PathPanel *path, CategoryBar *bar, BookmarkView *bookmarks,
+                                     HeadArea *head)
     : QObject(path), m_context(context), m_path(path), m_bar(bar), m_bookmarks(bookmarks), m_head(head)
 {
     connect(m_path, &PathPanel::goUpRequested, this, &CategoryNavigator::GoUpToCategory);

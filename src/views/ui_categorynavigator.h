@@ -18,8 +18,7 @@ class CategoryNavigator : public QObject
 {
     Q_OBJECT
 public:
-    CategoryNavigator(ViewContext &context, PathPanel *path, CategoryBar *bar, BookmarkView *bookmarks,
-                      HeadArea *head);
+    CategoryNavigator(ViewContext &context, PathPanel *path, CategoryBar *bar, BookmarkView *bookmarks, HeadArea *head);
 
     // The path rows and the title from record 1's stored path; sets CurrentCategory and OpenCategory.
     void ShowPathAtStart();

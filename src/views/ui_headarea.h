@@ -18,14 +18,14 @@ public:
 
     explicit HeadArea(QWidget *parent);
 
-    ClickLabel *logo() const { return m_logo; }                       // logo图片框
-    PictureButton *takePageButton() const { return m_takePage; }      // 图形按钮5
+    ClickLabel *logo() const { return m_logo; }                        // logo图片框
+    PictureButton *takePageButton() const { return m_takePage; }       // 图形按钮5
     PictureButton *addCategoryButton() const { return m_addCategory; } // 图形按钮4
-    ClickLabel *searchFieldLabel() const { return m_searchField; }    // 标签5
-    QLineEdit *searchBox() const { return m_searchBox; }              // 查找编辑框
-    ClickLabel *recentLabel() const { return m_recent; }              // 透明标签2
-    ClickLabel *newCountLabel() const { return m_newCount; }          // 添加标签
-    ClickLabel *autoScrollStrip() const { return m_autoScroll; }      // 透明标签5
+    ClickLabel *searchFieldLabel() const { return m_searchField; }     // 标签5
+    QLineEdit *searchBox() const { return m_searchBox; }               // 查找编辑框
+    ClickLabel *recentLabel() const { return m_recent; }               // 透明标签2
+    ClickLabel *newCountLabel() const { return m_newCount; }           // 添加标签
+    ClickLabel *autoScrollStrip() const { return m_autoScroll; }       // 透明标签5
 
     // Shows the number of new items; nothing at all when there are none.
     void setNewCount(int count);

@@ -50,7 +50,10 @@ QString TestCategoryNavigator::followError(const SidebarFixture &f)
 {
     const int rows = f.pathList()->rowCount();
     if (f.pathList()->y() != 158 || f.pathList()->height() != 2 + 21 * rows)
-        return QStringLiteral("path list at %1, %2 tall for %3 rows").arg(f.pathList()->y()).arg(f.pathList()->height()).arg(rows);
+        return QStringLiteral("path list at %1, %2 tall for %3 rows")
+            .arg(f.pathList()->y())
+            .arg(f.pathList()->height())
+            .arg(rows);
     if (f.bar()->y() != 160 + 21 * rows)
         return QStringLiteral("category bar at %1 for %2 rows").arg(f.bar()->y()).arg(rows);
     if (f.views()->pathPanel()->area()->height() != 21 * rows)
@@ -248,8 +251,7 @@ void TestCategoryNavigator::enterFromNewItemsViewAddsNoDuplicateRow()
     f.enter(t.projects);
     QCOMPARE(f.pathList()->trail().numbers(), (QList<int>{1, t.work}));
     QCOMPARE(f.bar()->titleColor(), QColor(0, 0, 0));
-    QCOMPARE(f.collection.text(1, "e"),
-             "1@" + QByteArray::number(t.work) + '@' + QByteArray::number(t.projects) + '@');
+    QCOMPARE(f.collection.text(1, "e"), "1@" + QByteArray::number(t.work) + '@' + QByteArray::number(t.projects) + '@');
 }
 
 // Leaving from the third page scrolled to row 120 keeps 1120 in the category's h.

@@ -1,10 +1,8 @@
 #include "commands.h"
 
-#include "store/collectionloader.h"
 #include "store/consistency.h"
 #include "store/datafolder.h"
 #include "store/iconlists.h"
-#include "store/recorddatabase.h"
 
 #include <cstdio>
 
@@ -19,17 +17,9 @@ int commandCheck(const QStringList &arguments)
         return 2;
     }
     const DataFolder folder(args.first());
-    RecordDatabase db;
-    if (!db.open(folder.collectionPath(), password)) {
-        printError(db.errorString());
-        return 1;
-    }
     EntryTable table;
-    CollectionLoader loader;
-    if (!loader.load(db, &table)) {
-        printError(loader.errorString());
+    if (!readCollection(folder.dir(), password, &table))
         return 1;
-    }
     IconLists icons;
     QStringList problems;
     if (!icons.load(folder.smallListPath(), folder.largeListPath()))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/entrytable.h"
+
 #include <QStringList>
 
 // The subcommands of yendra-data. Each returns the process exit code and prints its own errors.
@@ -13,3 +15,6 @@ int commandSearch(const QStringList &args);
 // Shared option handling: "--password-file F" anywhere among args. Removes it from args.
 bool takePassword(QStringList *args, QByteArray *password);
 void printError(const QString &message);
+
+// Opens the collection of data folder dir and reads every record; prints the error on failure.
+bool readCollection(const QString &dir, const QByteArray &password, EntryTable *table);

@@ -1,6 +1,9 @@
 #include "commands.h"
 
+#include "store/collectionloader.h"
+#include "store/datafolder.h"
 #include "store/initialdata.h"
+#include "store/recorddatabase.h"
 #include "store/savefile.h"
 
 #include <cstdio>
@@ -8,6 +11,21 @@
 void printError(const QString &message)
 {
     std::fprintf(stderr, "yendra-data: %s\n", qPrintable(message));
+}
+
+bool readCollection(const QString &dir, const QByteArray &password, EntryTable *table)
+{
+    RecordDatabase db;
+    if (!db.open(DataFolder(dir).collectionPath(), password)) {
+        printError(db.errorString());
+        return false;
+    }
+    CollectionLoader loader;
+    if (!loader.load(db, table)) {
+        printError(loader.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool takePassword(QStringList *args, QByteArray *password)

@@ -110,15 +110,9 @@ int commandDump(const QStringList &arguments)
         printError(QStringLiteral("usage: yendra-data dump DIR [--password-file F]"));
         return 2;
     }
-    RecordDatabase db;
-    if (!openCollection(db, args.first(), password))
-        return 1;
     EntryTable table;
-    CollectionLoader loader;
-    if (!loader.load(db, &table)) {
-        printError(loader.errorString());
+    if (!readCollection(args.first(), password, &table))
         return 1;
-    }
     for (int n = 1; n <= table.count(); ++n) {
         const QByteArray line = dumpLine(table.at(n), n);
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);

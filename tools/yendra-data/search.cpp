@@ -2,9 +2,6 @@
 
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
-#include "store/collectionloader.h"
-#include "store/datafolder.h"
-#include "store/recorddatabase.h"
 #include "store/recordlists.h"
 
 #include <cstdio>
@@ -33,17 +30,9 @@ int commandSearch(const QStringList &arguments)
         printError(QStringLiteral("usage: yendra-data search DIR [--address] QUERY [--password-file F]"));
         return 2;
     }
-    RecordDatabase db;
-    if (!db.open(DataFolder(args.first()).collectionPath(), password)) {
-        printError(db.errorString());
-        return 1;
-    }
     EntryTable table;
-    CollectionLoader loader;
-    if (!loader.load(db, &table)) {
-        printError(loader.errorString());
+    if (!readCollection(args.first(), password, &table))
         return 1;
-    }
     // The category the sidebar would show: the last number of the stored navigation path.
     const QList<int> path = RecordLists::pathNumbers(table.at(1).e);
     const int openCategory = path.isEmpty() ? 1 : path.last();

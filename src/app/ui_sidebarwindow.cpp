@@ -6,13 +6,16 @@
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
 #include "app/ui_welcomepanel.h"
+#include "edit/ui_clickmap.h"
 #include "edit/ui_editorpanels.h"
+#include "edit/ui_pickupcontrol.h"
 #include "platform/platform.h"
 #include "store/artwork.h"
 #include "store/collection.h"
 #include "views/ui_controls.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
+#include "views/ui_temporaryviews.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -50,6 +53,10 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     // The editors lie over the lists; the list side of their changes comes through setHost().
     m_editors = new EditorPanels(this, m_state);
     connect(m_editors, &EditorPanels::writeFailed, this,
+            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
+    m_temporaryViews = new TemporaryViews(m_views);
+    m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
+    connect(m_clickMap, &ClickMap::writeFailed, this,
             [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
 
     m_coverTimer.setSingleShot(true);
@@ -106,6 +113,8 @@ StartupDecision SidebarWindow::start()
 
     m_state.ScreenSize = decision.screenSize;
     m_collection = std::make_unique<Collection>(m_folder);
+    connect(&m_collection->icons(), &IconLists::saveFailed, this,
+            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
     m_views->setCollection(m_collection.get());
     m_editors->setCollection(m_collection.get());
     m_views->setPathListBackground(m_folder.pathListBackgroundPath());
@@ -215,6 +224,7 @@ void SidebarWindow::LoadCollection()
         m_popup = new PickupPopup;
         m_popup->setIconSource([this](int image) { return m_collection->icons().largeList().image(image); });
         m_views->setPickupPopup(m_popup);
+        connect(m_popup, &PickupPopup::clicked, m_clickMap->pickup(), &PickupControl::putDown);
         m_autoHide->setPopup(m_popup);
     }
     m_popup->move(m_backdrop->x() + PopupOffset, m_popup->y());

@@ -11,6 +11,7 @@
 
 class AutoHide;
 class BackdropWindow;
+class ClickMap;
 class Collection;
 class EditorPanels;
 class PasswordPanel;
@@ -20,6 +21,7 @@ class PullTab;
 class QLabel;
 class SettingsPanel;
 class SidebarViews;
+class TemporaryViews;
 class WelcomePanel;
 
 // The program's main window: a 260-pixel-wide panel as tall as the screen that hangs from the top
@@ -56,6 +58,10 @@ public:
     QTimer *blinkTimer() { return &m_blinkTimer; }
     // The head area, path list, category bar and bookmark list with their operations.
     SidebarViews *views() const { return m_views; }
+    // The recent-visits and new-items views.
+    TemporaryViews *temporaryViews() const { return m_temporaryViews; }
+    // Clicks on the bookmark list: opening, the editors, pick-up and put-down.
+    ClickMap *clickMap() const { return m_clickMap; }
     // The auto-hide watch and the pull tab's slide; exists once start-up has opened the backdrop.
     AutoHide *autoHide() const { return m_autoHide; }
     QWidget *bottomBar() const { return m_bottomBar; }
@@ -95,6 +101,8 @@ private:
     EditorPanels *m_editors = nullptr;
     QWidget *m_bottomBar = nullptr;
     SidebarViews *m_views = nullptr;
+    TemporaryViews *m_temporaryViews = nullptr;
+    ClickMap *m_clickMap = nullptr;
     AutoHide *m_autoHide = nullptr;
     QTimer m_blinkTimer;
     QTimer m_coverTimer;

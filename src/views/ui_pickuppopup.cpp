@@ -1,38 +1,106 @@
 #include "views/ui_pickuppopup.h"
 
-#include <QMouseEvent>
+#include "views/ui_controls.h"
+
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+
+namespace {
+constexpr int SurfaceHeight = 2000; // 透明标签1 reaches past any popup the screen can hold
+constexpr int IconLeft = 2;
+constexpr int TextIndent = 4;
+} // namespace
+
+// The rows of the held entries, drawn like the bookmark list's rows.
+class PickupPopup::RowList : public QWidget
+{
+public:
+    explicit RowList(PickupPopup *popup) : QWidget(popup), m_popup(popup)
+    {
+        setObjectName(QStringLiteral("超级列表框"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), QColor(247, 248, 250));
+        const int h = m_popup->m_rowHeight;
+        for (int i = 0; i < m_popup->m_rows.size(); ++i)
+            paintRow(p, m_popup->m_rows[i], QRect(0, 1 + i * h, width(), h));
+    }
+
+private:
+    void paintRow(QPainter &p, const Row &row, const QRect &rect)
+    {
+        const int h = rect.height();
+        if (m_popup->m_icons) {
+            const QImage icon = m_popup->m_icons(row.image);
+            if (!icon.isNull()) {
+                const int side = std::min(icon.height(), h);
+                p.drawImage(QRect(IconLeft, rect.top() + (h - side) / 2, side, side), icon);
+            }
+        }
+        const int textLeft = h + 3 + TextIndent;
+        const QRect textRect(textLeft, rect.top(), rect.width() - textLeft - 4, h);
+        p.setPen(QColor(30, 34, 40));
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(row.title, Qt::ElideRight, textRect.width()));
+    }
+
+    PickupPopup *m_popup;
+};
 
 PickupPopup::PickupPopup(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PickupPopup"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedWidth(260);
-    resize(260, m_rowHeight);
+    setAutoFillBackground(true);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, QColor(200, 204, 210)); // shows as a thin frame right of the list
+    setPalette(face);
+    setFixedWidth(Width);
+    m_list = new RowList(this);
+    m_surface = new ClickLabel(this, "透明标签1", QString(), QRect(0, 0, Width, SurfaceHeight));
+    m_surface->setCursor(Qt::PointingHandCursor);
+    connect(m_surface, &ClickLabel::released, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            Q_EMIT clicked();
+    });
+    setListHeight(m_rowHeight);
+}
+
+void PickupPopup::setIconSource(IconSource source)
+{
+    m_icons = std::move(source);
+    m_list->update();
 }
 
 void PickupPopup::setRowHeight(int rowHeight)
 {
     m_rowHeight = rowHeight;
-    update();
+    m_list->update();
 }
 
 void PickupPopup::appendRow(const Row &row)
 {
     m_rows.append(row);
-    update();
+    m_list->update();
 }
 
 void PickupPopup::clearRows()
 {
     m_rows.clear();
-    update();
+    m_list->update();
 }
 
 QList<int> PickupPopup::numbers() const
 {
     QList<int> out;
+    out.reserve(m_rows.size());
     for (const Row &r : m_rows)
         out.append(r.number);
     return out;
@@ -41,30 +109,20 @@ QList<int> PickupPopup::numbers() const
 void PickupPopup::setListHeight(int height)
 {
     setFixedHeight(height);
+    m_list->setGeometry(0, 0, ListWidth, height);
 }
 
-void PickupPopup::paintEvent(QPaintEvent *)
+QWidget *PickupPopup::list() const
 {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.setPen(QColor(200, 204, 210));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const int iconSide = m_rowHeight - 1;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const int top = 1 + i * m_rowHeight;
-        if (m_icons) {
-            const QImage icon = m_icons(m_rows[i].image);
-            if (!icon.isNull())
-                p.drawImage(QRect(1, top, iconSide, iconSide), icon);
-        }
-        p.setPen(Qt::black);
-        p.drawText(QRect(m_rowHeight + 3, top, 245 - m_rowHeight - 3, m_rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                   m_rows[i].title);
-    }
+    return m_list;
 }
 
-void PickupPopup::mouseReleaseEvent(QMouseEvent *event)
+int PickupPopup::listHeight() const
 {
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
+    return m_list->height();
+}
+
+void PickupPopup::placeAt(int backdropLeft, int pointerY)
+{
+    move(backdropLeft + BackdropOffset, pointerY - height() / 2);
 }

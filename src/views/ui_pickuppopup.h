@@ -6,12 +6,20 @@
 
 #include <functional>
 
-// The small window beside the sidebar that holds picked-up entries until they are put down.
-// Rows are drawn by the window itself: icon, then title, one row per held entry in pick-up order.
+class ClickLabel;
+
+// The small window beside the sidebar that holds picked-up entries until they are put down: a list
+// 超级列表框 with one row per held entry in pick-up order (icon, title, record number), and over it
+// the transparent label 透明标签1 that takes every click on the window.
 class PickupPopup : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int Width = 260;
+    static constexpr int ListWidth = 245;
+    // Left edge of the popup, counted from the backdrop's left edge.
+    static constexpr int BackdropOffset = 300;
+
     struct Row
     {
         int number = 0;
@@ -22,7 +30,7 @@ public:
 
     explicit PickupPopup(QWidget *parent = nullptr);
 
-    void setIconSource(IconSource source) { m_icons = std::move(source); update(); }
+    void setIconSource(IconSource source);
     void setRowHeight(int rowHeight);
     int rowHeight() const { return m_rowHeight; }
 
@@ -32,20 +40,25 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     QList<int> numbers() const;
 
-    // The height of the list inside the window; the window is as tall as its list.
+    // The height of the window and of its list.
     void setListHeight(int height);
-    int listHeight() const { return height(); }
+    int listHeight() const;
+    // Beside the backdrop whose left edge is backdropLeft, centred vertically on the pointer's y.
+    void placeAt(int backdropLeft, int pointerY);
+
+    QWidget *list() const;
+    ClickLabel *clickSurface() const { return m_surface; }
 
 Q_SIGNALS:
     // A left click anywhere on the popup puts the held entries down.
     void clicked();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
+    class RowList;
+
     QList<Row> m_rows;
     IconSource m_icons;
     int m_rowHeight = 45;
+    RowList *m_list = nullptr;
+    ClickLabel *m_surface = nullptr;
 };

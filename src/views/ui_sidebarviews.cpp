@@ -12,6 +12,7 @@
 #include "views/ui_headarea.h"
 #include "views/ui_pathlist.h"
 #include "views/ui_pathpanel.h"
+#include "views/ui_searchview.h"
 
 SidebarViews::SidebarViews(QWidget *window, SessionState &state, Platform &platform)
     : QObject(window), m_context{state, platform}
@@ -23,6 +24,7 @@ SidebarViews::SidebarViews(QWidget *window, SessionState &state, Platform &platf
     m_head = new HeadArea(window);
     m_bookmarks = new BookmarkView(m_context, m_panel, m_bar, m_path, m_head);
     m_navigator = new CategoryNavigator(m_context, m_path, m_bar, m_bookmarks, m_head);
+    m_search = new SearchView(m_context, m_head, m_bar, m_bookmarks, m_navigator);
 
     connect(m_bar, &CategoryBar::titleClicked, m_bookmarks, &BookmarkView::SwitchMode);
     connect(m_bar, &CategoryBar::previousPageClicked, m_bookmarks, &BookmarkView::PreviousPage);

@@ -11,6 +11,7 @@ class CategoryNavigator;
 class HeadArea;
 class PathPanel;
 class QWidget;
+class SearchView;
 
 // The list views of the sidebar: builds the head area, the path list, the category bar and the
 // bookmark list inside the sidebar window (stacked so that the list slides under the bars above it),
@@ -28,6 +29,7 @@ public:
     BookmarkPanel *bookmarkPanel() const { return m_panel; }
     BookmarkView *bookmarks() const { return m_bookmarks; }
     CategoryNavigator *navigator() const { return m_navigator; }
+    SearchView *search() const { return m_search; }
     ViewContext &context() { return m_context; }
 
     void setCollection(Collection *collection) { m_context.collection = collection; }
@@ -58,4 +60,5 @@ private:
     HeadArea *m_head = nullptr;
     BookmarkView *m_bookmarks = nullptr;
     CategoryNavigator *m_navigator = nullptr;
+    SearchView *m_search = nullptr;
 };

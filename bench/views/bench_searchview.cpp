@@ -1,0 +1,260 @@
+// A search keystroke over 100,000 records on the real sidebar window (offscreen): the text change
+// runs the search and shows up to 500 result rows in the bookmark list, against the matching step
+// alone over the same table in the same run. Budget: a keystroke within 10 ms.
+
+#include "app/ui_sidebarwindow.h"
+#include "platform/platform.h"
+#include "search/searchkey.h"
+#include "search/searchmatch.h"
+#include "store/collection.h"
+#include "store/initialdata.h"
+#include "store/recorddatabase.h"
+#include "store/recordlists.h"
+#include "views/ui_bookmarklist.h"
+#include "views/ui_bookmarkpanel.h"
+#include "views/ui_headarea.h"
+#include "views/ui_sidebarviews.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kCategories = 2000;
+constexpr int kPerCategory = 49; // with the categories and records 1 and 2: 100,002 records
+
+const char *const kChinese[] = {"百度", "新闻", "中国", "网站", "视频", "音乐", "下载", "论坛", "博客", "地图",
+                                "天气", "游戏", "购物", "邮箱", "搜索", "首页", "官方", "在线", "免费", "教程",
+                                "技术", "学习", "社区", "文档", "北京", "上海", "深圳", "开发", "手册", "资料"};
+const char *const kLatin[] = {"GitHub", "News",   "Linux", "Qt",   "docs",  "API",   "Home",  "Wiki", "Blog",  "Mail",
+                              "Cloud",  "Python", "C++",   "Rust", "Forum", "Video", "Music", "Maps", "Store", "2024"};
+const char *const kSeparators[] = {" ", " - ", " | ", "_", "：", ""};
+
+// A fixed linear congruential generator: the same collection on every run.
+class Sequence
+{
+public:
+    unsigned next(unsigned bound)
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return unsigned(m_state >> 33) % bound;
+    }
+
+private:
+    unsigned long long m_state = 20240601;
+};
+
+template <size_t N> const char *pick(Sequence &sequence, const char *const (&words)[N])
+{
+    return words[sequence.next(N)];
+}
+
+QByteArray makeTitle(Sequence &sequence)
+{
+    QByteArray title;
+    const unsigned words = 2 + sequence.next(5);
+    for (unsigned w = 0; w < words; ++w) {
+        if (w > 0)
+            title += pick(sequence, kSeparators);
+        title += sequence.next(3) == 0 ? pick(sequence, kLatin) : pick(sequence, kChinese);
+    }
+    return title;
+}
+
+class BenchPlatform : public Platform
+{
+public:
+    explicit BenchPlatform(const QString &folder) : m_folder(folder) {}
+    QString programFolder() const override { return m_folder; }
+    QSize screenSize() const override { return {1920, 1080}; }
+    QPoint pointerPosition() const override { return {960, 500}; }
+    void movePointer(const QPoint &) override {}
+    bool openAddress(const QString &) override { return true; }
+    QString desktopFolder() const override { return m_folder; }
+    QString favoritesFolder() const override { return m_folder; }
+    bool startProgram(const QStringList &) override { return false; }
+    void releaseIdleMemory() override {}
+    bool acquireGuard(const QString &) override { return true; }
+    void releaseGuard() override {}
+
+private:
+    QString m_folder;
+};
+
+void writeTitled(RecordDatabase &db, int n, const QByteArray &title, int parent, const QByteArray &location)
+{
+    db.write(n, "a", FieldValue::text(title));
+    db.write(n, "d", FieldValue::text(MakeSearchKey(title)));
+    db.write(n, "g", FieldValue::integer(parent));
+    db.write(n, "e", FieldValue::text(location));
+}
+
+// Categories in the root, each holding bookmarks with mixed Chinese and Latin titles and their keys.
+bool writeRecords(const DataFolder &folder, QString *error)
+{
+    RecordDatabase db;
+    if (!db.open(folder.collectionPath())) {
+        *error = db.errorString();
+        return false;
+    }
+    Sequence sequence;
+    RecordDatabase::Transaction transaction(db);
+    QList<int> rootChildren;
+    for (int c = 0; c < kCategories; ++c) {
+        const int category = db.addBlank();
+        writeTitled(db, category, makeTitle(sequence), 1, "1@");
+        const QByteArray location = "1@" + QByteArray::number(category) + '@';
+        QList<int> children;
+        for (int i = 0; i < kPerCategory; ++i) {
+            const int n = db.addBlank();
+            writeTitled(db, n, makeTitle(sequence), category, location);
+            db.write(n, "b", FieldValue::text("https://www." + QByteArray(pick(sequence, kLatin)).toLower() +
+                                              ".example.com/page" + QByteArray::number(n) + ".html"));
+            db.write(n, "j", FieldValue::integer(1));
+            children.append(n);
+        }
+        db.write(category, "b", FieldValue::text(RecordLists::uJoin(children)));
+        rootChildren.append(category);
+    }
+    db.write(1, "b", FieldValue::text(RecordLists::uJoin(rootChildren)));
+    db.write(1, "e", FieldValue::text("1@" + QByteArray::number(rootChildren.first()) + '@'));
+    if (!transaction.commit() || !db.close()) {
+        *error = db.errorString();
+        return false;
+    }
+    return true;
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<BenchPlatform> platform;
+    std::unique_ptr<SidebarWindow> window;
+};
+
+Setup *g_setup = nullptr;
+
+bool prepare(Setup &s, QString *error)
+{
+    const DataFolder folder = DataFolder::ofProgramFolder(s.dir.path());
+    if (!createInitialDataFolder(folder.dir(), error) || !writeRecords(folder, error))
+        return false;
+    s.platform = std::make_unique<BenchPlatform>(s.dir.path());
+    s.window = std::make_unique<SidebarWindow>(*s.platform);
+    if (s.window->start().road != StartupDecision::Road::Load) {
+        *error = QStringLiteral("the collection did not load");
+        return false;
+    }
+    // As one second after the load: the start cover no longer hides the lists.
+    s.window->startCover()->hide();
+    s.window->show();
+    return true;
+}
+
+// Queries as typed: many results (more than a page), a few hundred, a Latin word, a Chinese word.
+const char *const kQueries[] = {"s", "bd", "news", "新闻"};
+
+QLineEdit *searchBox()
+{
+    return g_setup->window->views()->head()->searchBox();
+}
+
+BookmarkList *list()
+{
+    return g_setup->window->views()->bookmarkPanel()->list();
+}
+
+void finish(benchmark::State &state, const char *query)
+{
+    state.counters["results"] = double(g_setup->window->state().CurrentChildren.size());
+    state.counters["rows"] = list()->rowCount();
+    state.SetLabel(query);
+}
+
+// The reference: the matching step alone over the same table.
+void BM_ScanOnly(benchmark::State &state)
+{
+    const char *query = kQueries[state.range(0)];
+    const SessionState &session = g_setup->window->state();
+    const EntryTable &table = g_setup->window->collection()->table();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QList<int> results = MatchEntries(table, query, SearchMode::Title, session.OpenCategory);
+        found = results.size();
+        benchmark::DoNotOptimize(results.constData());
+    }
+    state.counters["results"] = double(found);
+    state.SetLabel(query);
+}
+
+// A keystroke inside the search view: the text changes, the results replace the rows. The text is
+// first set to another one without running the search, so that each timed change is a real one.
+void BM_KeystrokeRefine(benchmark::State &state)
+{
+    const char *query = kQueries[state.range(0)];
+    QLineEdit *box = searchBox();
+    box->setText(QStringLiteral("x"));
+    const bool paint = state.range(1) != 0;
+    for (auto _ : state) {
+        box->blockSignals(true);
+        box->setText(QString());
+        box->blockSignals(false);
+        box->setText(QString::fromUtf8(query));
+        if (paint)
+            list()->repaint();
+    }
+    finish(state, query);
+    state.counters["painted"] = paint ? list()->paintedRows() : 0;
+    box->clear();
+}
+
+// The first character typed in a category: the search view starts and the category becomes a path row.
+void BM_KeystrokeStart(benchmark::State &state)
+{
+    const char *query = kQueries[state.range(0)];
+    QLineEdit *box = searchBox();
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->clear();
+        state.ResumeTiming();
+        box->setText(QString::fromUtf8(query));
+    }
+    finish(state, query);
+    box->clear();
+}
+
+} // namespace
+
+BENCHMARK(BM_ScanOnly)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeRefine)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kQueries) - 1, 1), {0, 1}})
+    ->ArgNames({"query", "paint"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeStart)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Setup setup;
+    QString error;
+    if (!prepare(setup, &error)) {
+        std::fprintf(stderr, "bench_searchview: %s\n", qPrintable(error));
+        return 1;
+    }
+    g_setup = &setup;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setup = nullptr;
+    return 0;
+}

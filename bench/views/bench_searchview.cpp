@@ -117,8 +117,9 @@ bool writeRecords(const DataFolder &folder, QString *error)
         for (int i = 0; i < kPerCategory; ++i) {
             const int n = db.addBlank();
             writeTitled(db, n, makeTitle(sequence), category, location);
-            db.write(n, "b", FieldValue::text("https://www." + QByteArray(pick(sequence, kLatin)).toLower() +
-                                              ".example.com/page" + QByteArray::number(n) + ".html"));
+            db.write(n, "b",
+                     FieldValue::text("https://www." + QByteArray(pick(sequence, kLatin)).toLower() +
+                                      ".example.com/page" + QByteArray::number(n) + ".html"));
             db.write(n, "j", FieldValue::integer(1));
             children.append(n);
         }

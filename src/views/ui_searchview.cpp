@@ -17,8 +17,7 @@
 
 SearchView::SearchView(ViewContext &context, HeadArea *head, CategoryBar *bar, BookmarkView *bookmarks,
                        CategoryNavigator *navigator)
-    : QObject(bookmarks), m_context(context), m_head(head), m_bar(bar), m_bookmarks(bookmarks),
-      m_navigator(navigator)
+    : QObject(bookmarks), m_context(context), m_head(head), m_bar(bar), m_bookmarks(bookmarks), m_navigator(navigator)
 {
     connect(m_head->searchBox(), &QLineEdit::textChanged, this, &SearchView::RunSearch);
     connect(m_head->searchFieldLabel(), &ClickLabel::released, this, [this](Qt::MouseButton button, const QPoint &) {

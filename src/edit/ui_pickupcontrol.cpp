@@ -86,7 +86,7 @@ void PickupControl::showPickedUp(int n, bool first)
         s.PickupPending = true;
         m_views->setPickupMode(true);
         m_blinkTimer->start(BlinkPeriodMs);
-        p->move(p->x(), m_views->context().platform.pointerPosition().y() - p->height() / 2);
+        p->centreOn(m_views->context().platform.pointerPosition().y());
     }
     // Shown beside the sidebar only; a hidden sidebar brings the popup back with it.
     if (m_views->bookmarkPanel()->list()->window()->isVisible()) {

@@ -11,6 +11,8 @@ namespace {
 constexpr int SurfaceHeight = 2000; // 透明标签1 reaches past any popup the screen can hold
 constexpr int IconLeft = 2;
 constexpr int TextIndent = 4;
+const QColor Face(247, 248, 250);
+const QColor Frame(176, 184, 196);
 } // namespace
 
 // The rows of the held entries, drawn like the bookmark list's rows.
@@ -26,10 +28,15 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
-        p.fillRect(event->rect(), QColor(247, 248, 250));
+        p.fillRect(event->rect(), Face);
         const int h = m_popup->m_rowHeight;
         for (int i = 0; i < m_popup->m_rows.size(); ++i)
             paintRow(p, m_popup->m_rows[i], QRect(0, 1 + i * h, width(), h));
+        // The window's frame where the list covers it: left, top and bottom.
+        p.setPen(Frame);
+        p.drawLine(0, 0, width() - 1, 0);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
     }
 
 private:
@@ -58,10 +65,6 @@ PickupPopup::PickupPopup(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PickupPopup"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAutoFillBackground(true);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, QColor(200, 204, 210)); // shows as a thin frame right of the list
-    setPalette(face);
     setFixedWidth(Width);
     m_list = new RowList(this);
     m_surface = new ClickLabel(this, "透明标签1", QString(), QRect(0, 0, Width, SurfaceHeight));
@@ -122,7 +125,16 @@ int PickupPopup::listHeight() const
     return m_list->height();
 }
 
-void PickupPopup::placeAt(int backdropLeft, int pointerY)
+void PickupPopup::paintEvent(QPaintEvent *)
 {
-    move(backdropLeft + BackdropOffset, pointerY - height() / 2);
+    // Right of the list: the same face, framed like the list.
+    QPainter p(this);
+    p.fillRect(rect(), Face);
+    p.setPen(Frame);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void PickupPopup::centreOn(int pointerY)
+{
+    move(x(), pointerY - height() / 2);
 }

@@ -17,8 +17,6 @@ class PickupPopup : public QWidget
 public:
     static constexpr int Width = 260;
     static constexpr int ListWidth = 245;
-    // Left edge of the popup, counted from the backdrop's left edge.
-    static constexpr int BackdropOffset = 300;
 
     struct Row
     {
@@ -43,8 +41,8 @@ public:
     // The height of the window and of its list.
     void setListHeight(int height);
     int listHeight() const;
-    // Beside the backdrop whose left edge is backdropLeft, centred vertically on the pointer's y.
-    void placeAt(int backdropLeft, int pointerY);
+    // Centred vertically on the pointer's screen y, beside the backdrop where it was placed.
+    void centreOn(int pointerY);
 
     QWidget *list() const;
     ClickLabel *clickSurface() const { return m_surface; }
@@ -52,6 +50,9 @@ public:
 Q_SIGNALS:
     // A left click anywhere on the popup puts the held entries down.
     void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     class RowList;

@@ -9,9 +9,7 @@
 #include "views/ui_pathpanel.h"
 #include "views/ui_sidebarviews.h"
 
-SidebarEditorHost::SidebarEditorHost(SidebarViews *views, PickupControl *pickup) : m_views(views), m_pickup(pickup)
-{
-}
+SidebarEditorHost::SidebarEditorHost(SidebarViews *views, PickupControl *pickup) : m_views(views), m_pickup(pickup) {}
 
 EditorHost::Frame SidebarEditorHost::panelFrame() const
 {

@@ -97,14 +97,9 @@ void PickupControl::showPickedUp(int n, bool first)
 
 void PickupControl::putDown()
 {
-    SessionState &s = state();
     Collection *c = collection();
-    PickupPopup *p = popup();
-    const int category = s.CurrentCategory;
-    if (!c || !p || !s.PickupPending || !PathTrail::isPathCategory(c->table(), category))
-        return;
-    const QList<int> held = p->numbers();
-    if (PutDownRules::insideHeld(c->table(), category, held))
+    const int category = state().CurrentCategory;
+    if (!canPutDownInto(category))
         return;
     BookmarkView *view = m_views->bookmarks();
     BookmarkList *list = view->panel()->list();
@@ -113,22 +108,42 @@ void PickupControl::putDown()
     // The path shown, which names the category really shown, is the held entries' new location.
     const QByteArray path = m_views->pathPanel()->list()->trail().pathText(category);
     list->hide();
-    if (!Pickup::putDown(c->writer(), category, held, path, anchor)) {
+    if (!Pickup::putDown(c->writer(), category, popup()->numbers(), path, anchor)) {
         list->show();
         Q_EMIT writeFailed(c->writer().errorString());
         return;
     }
+    showPutDown(category, position);
+}
+
+// Only into a real category, and never into a held category or anything inside one.
+bool PickupControl::canPutDownInto(int category) const
+{
+    const Collection *c = collection();
+    const PickupPopup *p = popup();
+    if (!c || !p || !state().PickupPending || !PathTrail::isPathCategory(c->table(), category))
+        return false;
+    return !PutDownRules::insideHeld(c->table(), category, p->numbers());
+}
+
+// After the records changed: the popup emptied and hidden, the category's page filled again at the
+// same place, the hover pointer back and the line parked.
+void PickupControl::showPutDown(int category, int position)
+{
+    SessionState &s = state();
+    PickupPopup *p = popup();
+    BookmarkView *view = m_views->bookmarks();
     s.PickupPending = false;
     p->clearRows();
     p->setListHeight(Paging::popupHeight(false, 0, s.RowHeight));
-    c->writer().setIntInMemory(category, Field::h, position);
+    collection()->writer().setIntInMemory(category, Field::h, position);
     view->clearRows();
     view->RefillBookmarkList();
     leavePickupMode();
     view->ShowNewCount();
     p->hide();
     view->FitBookmarkList();
-    list->show();
+    view->panel()->list()->show();
 }
 
 // The record the insertion line puts the held entries before; 0 for the end of the category.

@@ -39,7 +39,9 @@ private:
     SessionState &state() const;
     Collection *collection() const;
     PickupPopup *popup() const;
+    bool canPutDownInto(int category) const;
     int anchorAtLine() const;
+    void showPutDown(int category, int position);
     void leavePickupMode();
 
     SidebarViews *m_views;

@@ -55,8 +55,7 @@ void TestClickMap::visitsThroughClicks_data()
     QTest::newRow("5 when 15 is first") << QByteArray("15*5*0*") << QList<int>{5} << QByteArray("5*15*0*");
     QTest::newRow("15 when 5 is first") << QByteArray("5*15*0*") << QList<int>{15} << QByteArray("15*5*0*");
     QTest::newRow("first one again") << QByteArray("5*15*0*") << QList<int>{5} << QByteArray("5*15*0*");
-    QTest::newRow("three, then the oldest") << QByteArray("0*") << QList<int>{3, 4, 5, 3}
-                                            << QByteArray("3*5*4*0*");
+    QTest::newRow("three, then the oldest") << QByteArray("0*") << QList<int>{3, 4, 5, 3} << QByteArray("3*5*4*0*");
 }
 
 void TestClickMap::visitsThroughClicks()

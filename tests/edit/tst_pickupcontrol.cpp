@@ -125,7 +125,8 @@ void TestPickupControl::threeEntriesGoBeforeTheMarkedRowInPickupOrder()
     hoverRow(f, 3, 10); // upper edge of row 3: In 4
     clickInsertLabel(f);
 
-    const QList<int> expected{inFolder[0], inFolder[1], inFolder[2], root[1], root[4], root[0], inFolder[3], inFolder[4]};
+    const QList<int> expected{inFolder[0], inFolder[1], inFolder[2], root[1],
+                              root[4],     root[0],     inFolder[3], inFolder[4]};
     QCOMPARE(f.record(folder).b, RecordLists::uJoin(expected));
     QCOMPARE(stored(f, folder, "b"), RecordLists::uJoin(expected));
     QCOMPARE(rowNumbers(f), expected);
@@ -157,7 +158,7 @@ void TestPickupControl::belowTheLastRowOfAPageTheyGoToTheEnd()
     QCOMPARE(f.list()->rowCount(), 500);
     QVERIFY(f.nextShown());
     f.bookmarks()->setScrollPosition(495);
-    hoverRow(f, 500, 5); // under the last row of the first page
+    hoverRow(f, 500, 5);              // under the last row of the first page
     clickRow(f, 500, Qt::LeftButton); // a click past the last row opens nothing
     QVERIFY(f.state().PickupPending);
     f.bookmarks()->setScrollPosition(495);

@@ -25,8 +25,7 @@ inline void move(QWidget *target, QPoint pos)
 
 inline void release(QWidget *target, Qt::MouseButton button, QPoint pos = QPoint(5, 5))
 {
-    QMouseEvent event(QEvent::MouseButtonRelease, pos, target->mapToGlobal(pos), button, Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonRelease, pos, target->mapToGlobal(pos), button, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 

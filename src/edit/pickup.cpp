@@ -72,7 +72,12 @@ bool putDown(CollectionWriter &writer, int category, const QList<int> &held, con
         updated = RecordLists::uAppend(list, held);
     if (!writer.setText(category, Field::b, updated))
         return false;
-    if (!writer.setText(2, Field::d, table.at(2).c) || !writer.setText(2, Field::c, QByteArray()))
+    // Without a snapshot (entries held in a collection that was written elsewhere) the list shown
+    // now is the best there is: an empty copy must not wipe it.
+    const QByteArray snapshot = table.at(2).c;
+    if (!snapshot.isEmpty() && !writer.setText(2, Field::d, snapshot))
+        return false;
+    if (!writer.setText(2, Field::c, QByteArray()))
         return false;
     return batch.commit();
 }

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void withoutAnchorTheyGoToTheEnd();
     void movedCategoryKeepsContentsAndTheirPaths();
     void recentListComesBackFromSnapshot();
+    void putDownWithoutSnapshotKeepsRecentList();
     void putDownIntoATemporaryViewChangesNothing();
     void heldStateSurvivesAReload();
     void failedBatchRestoresMemory();
@@ -164,6 +165,18 @@ void TestPickup::recentListComesBackFromSnapshot()
     QCOMPARE(rec(2).d, QByteArray("5*4*0*"));
     QCOMPARE(rec(2).c, QByteArray());
     QCOMPARE(m_db->read(2, "d"), FieldValue::text("5*4*0*"));
+}
+
+void TestPickup::putDownWithoutSnapshotKeepsRecentList()
+{
+    // Held when the collection was written, with no copy of the recent-visits list taken.
+    QVERIFY(m_writer->setText(2, Field::d, "6*5*0*"));
+    QVERIFY(m_writer->setBool(4, Field::n, true));
+    QVERIFY(m_writer->setText(1, Field::b, "u3u5u6u7u8u"));
+    QCOMPARE(rec(2).c, QByteArray());
+    QVERIFY(Pickup::putDown(*m_writer, 1, {4}, "1@", 0));
+    QCOMPARE(rec(2).d, QByteArray("6*5*0*"));
+    QCOMPARE(m_db->read(2, "d"), FieldValue::text("6*5*0*"));
 }
 
 void TestPickup::putDownIntoATemporaryViewChangesNothing()

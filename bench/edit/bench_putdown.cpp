@@ -13,6 +13,8 @@
 #include "views/ui_bookmarkview.h"
 #include "views/ui_sidebarviews.h"
 
+#include "support/benchplatform.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,26 +28,6 @@ namespace {
 
 constexpr int CategorySize = 10000;
 constexpr int Held = 100;
-
-class BenchPlatform : public Platform
-{
-public:
-    explicit BenchPlatform(const QString &folder) : m_folder(folder) {}
-    QString programFolder() const override { return m_folder; }
-    QSize screenSize() const override { return {1920, 1080}; }
-    QPoint pointerPosition() const override { return {960, 500}; }
-    void movePointer(const QPoint &) override {}
-    bool openAddress(const QString &) override { return true; }
-    QString desktopFolder() const override { return m_folder; }
-    QString favoritesFolder() const override { return m_folder; }
-    bool startProgram(const QStringList &) override { return false; }
-    void releaseIdleMemory() override {}
-    bool acquireGuard(const QString &) override { return true; }
-    void releaseGuard() override {}
-
-private:
-    QString m_folder;
-};
 
 // Adds `count` bookmarks to `holder` (at location `path`); returns their numbers.
 QList<int> addBookmarks(RecordDatabase &db, int holder, const QByteArray &path, int count)

@@ -6,6 +6,8 @@
 #include "search/searchmatch.h"
 #include "search/searchresults.h"
 
+#include "support/mixedtitles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,49 +18,7 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-const char *const kChinese[] = {"百度", "新闻", "中国", "网站", "视频", "音乐", "下载", "论坛", "博客", "地图",
-                                "天气", "游戏", "购物", "邮箱", "搜索", "首页", "官方", "在线", "免费", "教程",
-                                "技术", "学习", "社区", "文档", "北京", "上海", "深圳", "开发", "手册", "资料"};
-const char *const kLatin[] = {"GitHub", "News",   "Linux", "Qt",   "docs",  "API",   "Home",  "Wiki", "Blog",  "Mail",
-                              "Cloud",  "Python", "C++",   "Rust", "Forum", "Video", "Music", "Maps", "Store", "2024"};
-const char *const kSeparators[] = {" ", " - ", " | ", "_", "：", ""};
-
-// A fixed linear congruential generator: the same collection on every machine and run.
-class Sequence
-{
-public:
-    unsigned next(unsigned bound)
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return unsigned(m_state >> 33) % bound;
-    }
-
-private:
-    unsigned long long m_state = 20240601;
-};
-
-template <size_t N> const char *pick(Sequence &sequence, const char *const (&words)[N])
-{
-    return words[sequence.next(N)];
-}
-
-QByteArray makeTitle(Sequence &sequence)
-{
-    QByteArray title;
-    const unsigned words = 2 + sequence.next(5);
-    for (unsigned w = 0; w < words; ++w) {
-        if (w > 0)
-            title += pick(sequence, kSeparators);
-        title += sequence.next(3) == 0 ? pick(sequence, kLatin) : pick(sequence, kChinese);
-    }
-    return title;
-}
-
-QByteArray makeAddress(Sequence &sequence, int number)
-{
-    return QByteArray("https://www.") + QByteArray(pick(sequence, kLatin)).toLower() + ".example.com/" +
-           pick(sequence, kLatin) + "/page" + QByteArray::number(number) + ".html";
-}
+using namespace MixedTitles;
 
 std::vector<EntryRecord> makeRecords()
 {

@@ -15,6 +15,10 @@
 #include "views/ui_headarea.h"
 #include "views/ui_sidebarviews.h"
 
+#include "support/benchplatform.h"
+
+#include "support/mixedtitles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -32,63 +36,7 @@ namespace {
 constexpr int kCategories = 2000;
 constexpr int kPerCategory = 49; // with the categories and records 1 and 2: 100,002 records
 
-const char *const kChinese[] = {"百度", "新闻", "中国", "网站", "视频", "音乐", "下载", "论坛", "博客", "地图",
-                                "天气", "游戏", "购物", "邮箱", "搜索", "首页", "官方", "在线", "免费", "教程",
-                                "技术", "学习", "社区", "文档", "北京", "上海", "深圳", "开发", "手册", "资料"};
-const char *const kLatin[] = {"GitHub", "News",   "Linux", "Qt",   "docs",  "API",   "Home",  "Wiki", "Blog",  "Mail",
-                              "Cloud",  "Python", "C++",   "Rust", "Forum", "Video", "Music", "Maps", "Store", "2024"};
-const char *const kSeparators[] = {" ", " - ", " | ", "_", "：", ""};
-
-// A fixed linear congruential generator: the same collection on every run.
-class Sequence
-{
-public:
-    unsigned next(unsigned bound)
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return unsigned(m_state >> 33) % bound;
-    }
-
-private:
-    unsigned long long m_state = 20240601;
-};
-
-template <size_t N> const char *pick(Sequence &sequence, const char *const (&words)[N])
-{
-    return words[sequence.next(N)];
-}
-
-QByteArray makeTitle(Sequence &sequence)
-{
-    QByteArray title;
-    const unsigned words = 2 + sequence.next(5);
-    for (unsigned w = 0; w < words; ++w) {
-        if (w > 0)
-            title += pick(sequence, kSeparators);
-        title += sequence.next(3) == 0 ? pick(sequence, kLatin) : pick(sequence, kChinese);
-    }
-    return title;
-}
-
-class BenchPlatform : public Platform
-{
-public:
-    explicit BenchPlatform(const QString &folder) : m_folder(folder) {}
-    QString programFolder() const override { return m_folder; }
-    QSize screenSize() const override { return {1920, 1080}; }
-    QPoint pointerPosition() const override { return {960, 500}; }
-    void movePointer(const QPoint &) override {}
-    bool openAddress(const QString &) override { return true; }
-    QString desktopFolder() const override { return m_folder; }
-    QString favoritesFolder() const override { return m_folder; }
-    bool startProgram(const QStringList &) override { return false; }
-    void releaseIdleMemory() override {}
-    bool acquireGuard(const QString &) override { return true; }
-    void releaseGuard() override {}
-
-private:
-    QString m_folder;
-};
+using namespace MixedTitles;
 
 void writeTitled(RecordDatabase &db, int n, const QByteArray &title, int parent, const QByteArray &location)
 {

@@ -18,6 +18,8 @@
 #include "views/ui_pathpanel.h"
 #include "views/ui_sidebarviews.h"
 
+#include "support/benchplatform.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -32,26 +34,6 @@ namespace {
 
 constexpr int kCategories = 20;
 constexpr int kPerCategory = 500;
-
-class BenchPlatform : public Platform
-{
-public:
-    explicit BenchPlatform(const QString &folder) : m_folder(folder) {}
-    QString programFolder() const override { return m_folder; }
-    QSize screenSize() const override { return {1920, 1080}; }
-    QPoint pointerPosition() const override { return {960, 500}; }
-    void movePointer(const QPoint &) override {}
-    bool openAddress(const QString &) override { return true; }
-    QString desktopFolder() const override { return m_folder; }
-    QString favoritesFolder() const override { return m_folder; }
-    bool startProgram(const QStringList &) override { return false; }
-    void releaseIdleMemory() override {}
-    bool acquireGuard(const QString &) override { return true; }
-    void releaseGuard() override {}
-
-private:
-    QString m_folder;
-};
 
 QImage picture(int size, int i)
 {

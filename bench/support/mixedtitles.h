@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+
+// Realistic bookmark titles mixing Chinese words and Latin names, from a fixed generator: the same
+// collection on every machine and run.
+namespace MixedTitles {
+
+inline const char *const kChinese[] = {"百度", "新闻", "中国", "网站", "视频", "音乐", "下载", "论坛", "博客", "地图",
+                                       "天气", "游戏", "购物", "邮箱", "搜索", "首页", "官方", "在线", "免费", "教程",
+                                       "技术", "学习", "社区", "文档", "北京", "上海", "深圳", "开发", "手册", "资料"};
+inline const char *const kLatin[] = {"GitHub", "News", "Linux", "Qt",    "docs",  "API",   "Home",
+                                     "Wiki",   "Blog", "Mail",  "Cloud", "Python", "C++",  "Rust",
+                                     "Forum",  "Video", "Music", "Maps", "Store",  "2024"};
+inline const char *const kSeparators[] = {" ", " - ", " | ", "_", "：", ""};
+
+// A linear congruential generator with a fixed seed.
+class Sequence
+{
+public:
+    unsigned next(unsigned bound)
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return unsigned(m_state >> 33) % bound;
+    }
+
+private:
+    unsigned long long m_state = 20240601;
+};
+
+template <std::size_t N> const char *pick(Sequence &sequence, const char *const (&words)[N])
+{
+    return words[sequence.next(N)];
+}
+
+inline QByteArray makeTitle(Sequence &sequence)
+{
+    QByteArray title;
+    const unsigned words = 2 + sequence.next(5);
+    for (unsigned w = 0; w < words; ++w) {
+        if (w > 0)
+            title += pick(sequence, kSeparators);
+        title += sequence.next(3) == 0 ? pick(sequence, kLatin) : pick(sequence, kChinese);
+    }
+    return title;
+}
+
+inline QByteArray makeAddress(Sequence &sequence, int number)
+{
+    return QByteArray("https://www.") + QByteArray(pick(sequence, kLatin)).toLower() + ".example.com/" +
+           pick(sequence, kLatin) + "/page" + QByteArray::number(number) + ".html";
+}
+
+} // namespace MixedTitles

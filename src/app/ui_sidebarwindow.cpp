@@ -45,7 +45,7 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_views->setBottomBar(m_bottomBar);
     buildStartCover();
     connect(m_views, &SidebarViews::writeFailed, this,
-            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
+            &SidebarWindow::reportWriteFailure);
     connect(&m_blinkTimer, &QTimer::timeout, m_views, &SidebarViews::toggleInsertionLine);
     m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
     m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
@@ -53,11 +53,11 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     // The editors lie over the lists; the list side of their changes comes through setHost().
     m_editors = new EditorPanels(this, m_state);
     connect(m_editors, &EditorPanels::writeFailed, this,
-            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
+            &SidebarWindow::reportWriteFailure);
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
     connect(m_clickMap, &ClickMap::writeFailed, this,
-            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
+            &SidebarWindow::reportWriteFailure);
 
     m_coverTimer.setSingleShot(true);
     connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);
@@ -114,7 +114,7 @@ StartupDecision SidebarWindow::start()
     m_state.ScreenSize = decision.screenSize;
     m_collection = std::make_unique<Collection>(m_folder);
     connect(&m_collection->icons(), &IconLists::saveFailed, this,
-            [](const QString &message) { qWarning("yendra: %s", qPrintable(message)); });
+            &SidebarWindow::reportWriteFailure);
     m_views->setCollection(m_collection.get());
     m_editors->setCollection(m_collection.get());
     m_views->setPathListBackground(m_folder.pathListBackgroundPath());
@@ -182,9 +182,14 @@ void SidebarWindow::prepareForLoad()
     m_passwordPanel->setProgressFrameVisible(true);
 }
 
+void SidebarWindow::reportWriteFailure(const QString &message)
+{
+    qWarning("yendra: %s", qPrintable(message));
+}
+
 void SidebarWindow::Unlock()
 {
-    if (m_loaded)
+    if (m_loadStarted)
         return;
     m_state.CurrentPassword = m_passwordPanel->typedPassword();
     if (!m_collection->open(m_state.CurrentPassword)) {
@@ -200,7 +205,7 @@ void SidebarWindow::Unlock()
 
 void SidebarWindow::startUsing()
 {
-    if (m_loaded)
+    if (m_loadStarted)
         return;
     m_welcomePanel->hide();
     hide();
@@ -213,13 +218,13 @@ void SidebarWindow::startUsing()
 
 void SidebarWindow::LoadCollection()
 {
-    if (m_loaded)
+    if (m_loadStarted)
         return;
     if (!m_collection->database().isOpen()) {
         fail(m_collection->errorString());
         return;
     }
-    m_loaded = true;
+    m_loadStarted = true;
     if (!m_popup) {
         m_popup = new PickupPopup;
         m_popup->setIconSource([this](int image) { return m_collection->icons().largeList().image(image); });
@@ -235,10 +240,14 @@ void SidebarWindow::LoadCollection()
         m_passwordPanel->setProgress(done, total);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
+    // A termination request during the load has already ended the run.
+    if (m_ended)
+        return;
     if (!ok) {
         fail(m_collection->errorString());
         return;
     }
+    m_loaded = true;
     fillPickupPopupAtLoad();
     ShowCollection();
 }
@@ -305,6 +314,8 @@ void SidebarWindow::SaveAndExit()
 
 void SidebarWindow::fail(const QString &message)
 {
+    if (m_ended)
+        return;
     m_ended = true;
     Q_EMIT fatalError(message);
     Q_EMIT finished(1);

@@ -86,6 +86,7 @@ private:
     void fillPickupPopupAtLoad();
     void placePickupPopupAtPointer();
     void fail(const QString &message);
+    void reportWriteFailure(const QString &message);
 
     Platform &m_platform;
     DataFolder m_folder;
@@ -106,6 +107,7 @@ private:
     AutoHide *m_autoHide = nullptr;
     QTimer m_blinkTimer;
     QTimer m_coverTimer;
-    bool m_loaded = false;
+    bool m_loadStarted = false;
+    bool m_loaded = false; // the table is complete and shown
     bool m_ended = false;
 };

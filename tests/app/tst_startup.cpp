@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using Road = StartupDecision::Road;
 Q_DECLARE_METATYPE(Road)
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void wrongThenRightPassword();
     void startUsingLoadsNewCollection();
     void saveAndExitClosesTheCollection();
+    void terminationDuringLoadEndsCleanly();
 };
 
 // Start-up ends without a word when another instance runs, the guard file is gone, or the screen is
@@ -283,6 +285,29 @@ void TestStartup::saveAndExitClosesTheCollection()
     QVERIFY(!window.collection()->database().isOpen());
     QVERIFY(!platform.guardHeld());
     QVERIFY(!QFile::exists(collection.folder().collectionPath() + QStringLiteral("-wal")));
+}
+
+// A termination request handled while the load lets events run ends the run at once: no error is
+// reported and nothing from the half-read table is stored.
+void TestStartup::terminationDuringLoadEndsCleanly()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.addBookmarks(1, 5000);
+    collection.setInt(1, "h", 777);
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QSignalSpy fatal(&window, &SidebarWindow::fatalError);
+    QSignalSpy finished(&window, &SidebarWindow::finished);
+    QTimer::singleShot(0, &window, &SidebarWindow::SaveAndExit);
+    window.start();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QCOMPARE(fatal.count(), 0);
+    QVERIFY(!window.collection()->database().isOpen());
+    QCOMPARE(collection.integer(1, "h"), 777);
 }
 
 QTEST_MAIN(TestStartup)

@@ -13,6 +13,7 @@
 #include "store/artwork.h"
 #include "store/collection.h"
 #include "views/ui_controls.h"
+#include "views/ui_headarea.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
 #include "views/ui_temporaryviews.h"
@@ -54,6 +55,9 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_editors = new EditorPanels(this, m_state);
     connect(m_editors, &EditorPanels::writeFailed, this,
             &SidebarWindow::reportWriteFailure);
+    connect(m_views->head()->addCategoryButton(), &PictureButton::clicked, m_editors,
+            &EditorPanels::openCategoryEditorForNew);
+    connect(m_views->head()->exportButton(), &PictureButton::clicked, this, &SidebarWindow::exportIconLists);
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
     connect(m_clickMap, &ClickMap::writeFailed, this,
@@ -180,6 +184,13 @@ void SidebarWindow::prepareForLoad()
     m_passwordPanel->setPrompt(QStringLiteral(" "));
     m_passwordPanel->setButtonsVisible(false);
     m_passwordPanel->setProgressFrameVisible(true);
+}
+
+void SidebarWindow::exportIconLists()
+{
+    QString error;
+    if (m_loaded && !m_collection->icons().exportEil(m_folder.dir(), &error))
+        reportWriteFailure(error);
 }
 
 void SidebarWindow::reportWriteFailure(const QString &message)

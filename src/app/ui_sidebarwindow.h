@@ -87,6 +87,8 @@ private:
     void placePickupPopupAtPointer();
     void fail(const QString &message);
     void reportWriteFailure(const QString &message);
+    // Writes "333.eil" and "336.eil" into the data folder from the icon lists.
+    void exportIconLists();
 
     Platform &m_platform;
     DataFolder m_folder;

@@ -75,6 +75,7 @@ HeadArea::HeadArea(QWidget *parent) : QFrame(parent)
     m_logo = new ClickLabel(this, "logo图片框", QString(), QRect(0, 0, 260, 100));
     m_logo->setPixmap(defaultLogo());
     m_logo->setCursor(Qt::PointingHandCursor);
+    m_export = new PictureButton(m_logo, "按钮1", QStringLiteral("导出"), QRect(296, 16, 88, 32));
     // Over the logo, so a pointer moving through it scrolls the list.
     m_autoScroll = new ClickLabel(this, "透明标签5", QString(), QRect(112, 16, 192, 56));
     m_autoScroll->setCursor(Qt::PointingHandCursor);

@@ -26,6 +26,8 @@ public:
     ClickLabel *recentLabel() const { return m_recent; }               // 透明标签2
     ClickLabel *newCountLabel() const { return m_newCount; }           // 添加标签
     ClickLabel *autoScrollStrip() const { return m_autoScroll; }       // 透明标签5
+    // 按钮1: exports both icon lists; it lies right of the logo's visible part.
+    PictureButton *exportButton() const { return m_export; }
 
     // Shows the number of new items; nothing at all when there are none.
     void setNewCount(int count);
@@ -42,4 +44,5 @@ private:
     ClickLabel *m_recent = nullptr;
     ClickLabel *m_newCount = nullptr;
     ClickLabel *m_autoScroll = nullptr;
+    PictureButton *m_export = nullptr;
 };

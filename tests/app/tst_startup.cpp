@@ -2,6 +2,8 @@
 #include "app/ui_backdropwindow.h"
 #include "app/ui_sidebarwindow.h"
 #include "app/ui_welcomepanel.h"
+#include "edit/ui_categoryeditor.h"
+#include "edit/ui_editorpanels.h"
 #include "store/collection.h"
 #include "support/fakeplatform.h"
 #include "support/testcollection.h"
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void startUsingLoadsNewCollection();
     void saveAndExitClosesTheCollection();
     void terminationDuringLoadEndsCleanly();
+    void toolbarAndExportButtons();
 };
 
 // Start-up ends without a word when another instance runs, the guard file is gone, or the screen is
@@ -308,6 +311,33 @@ void TestStartup::terminationDuringLoadEndsCleanly()
     QCOMPARE(fatal.count(), 0);
     QVERIFY(!window.collection()->database().isOpen());
     QCOMPARE(collection.integer(1, "h"), 777);
+}
+
+void TestStartup::toolbarAndExportButtons()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.addBookmark(1, "One");
+    collection.close();
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QCOMPARE(window.start().road, Road::Load);
+
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("图形按钮4")), Qt::LeftButton);
+    CategoryEditor *editor = window.editors()->categoryEditor();
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(editor->notice(), QStringLiteral("添加新分类?"));
+
+    const DataFolder folder = collection.folder();
+    QVERIFY(!QFile::exists(folder.largeExportPath()));
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("按钮1")), Qt::LeftButton);
+    for (const QString &path : {folder.largeExportPath(), folder.smallExportPath()}) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        IconList list;
+        QVERIFY(list.readWithHeader(file.readAll()));
+        QCOMPARE(list.count(), window.collection()->icons().largeList().count());
+    }
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "store/fieldvalue.h"
+
 #include <QByteArray>
+#include <QList>
 
 #include <memory>
 #include <vector>
 
-// Sealing of record values in protected files. Argon2id turns the password into a key; each value is
-// sealed with XChaCha20-Poly1305 under a random nonce, bound to its cell by the record number and the
-// field name, so a sealed value copied into another cell no longer opens.
+// Sealing of record values in protected files. Argon2id turns the password into a key; the text and
+// bytes values of a record are packed together and sealed as one blob with XChaCha20-Poly1305 under
+// a random nonce, bound to the record by its number, so a blob copied into another record no longer
+// opens. One seal per record instead of one per value keeps a protected scan near a plain one.
 namespace RecordCipher {
 
+inline constexpr char ClearTag = 0; // the value is not in the blob but in its column, in the clear
 inline constexpr char TextTag = 1;
 inline constexpr char BytesTag = 2;
 
@@ -28,6 +33,14 @@ struct KeyParams
     qint64 memLimit = 0;
 };
 
+// Where one field's value lies in an opened blob.
+struct Packed
+{
+    char tag = ClearTag;
+    int offset = 0;
+    int size = 0;
+};
+
 // False if libsodium could not start.
 bool ready();
 // A random salt with the interactive work limits.
@@ -37,11 +50,13 @@ bool acceptable(const KeyParams &params);
 // Null when the memory for the derivation cannot be had.
 Key deriveKey(const QByteArray &password, const KeyParams &params);
 
-// nonce || ciphertext of (tag byte + data).
-QByteArray seal(const unsigned char *key, qint64 n, const QByteArray &field, char tag, const QByteArray &data);
-// False if the value was damaged, moved from another cell or sealed with another key.
-bool unseal(const unsigned char *key, qint64 n, const QByteArray &field, const void *sealed, int size,
-            std::vector<unsigned char> &scratch, char *tag, QByteArray *data);
+// nonce || ciphertext of the packed text and bytes values of record n: per field a tag byte, and for
+// text and bytes a length (LEB128) and the bytes. Other values are marked ClearTag.
+QByteArray sealRecord(const unsigned char *key, qint64 n, const QList<FieldValue> &values);
+// Opens record n's blob into plain and tells where each of its fieldCount values lies. False if the
+// blob was damaged, moved from another record, sealed with another key or packs another field count.
+bool unsealRecord(const unsigned char *key, qint64 n, const void *sealed, int size, int fieldCount,
+                  std::vector<unsigned char> &plain, std::vector<Packed> &entries);
 
 // A sealed known text by which open() tells a wrong password.
 QByteArray makeVerifier(const unsigned char *key);

@@ -74,41 +74,59 @@ struct RecordDatabase::Private
     QList<FieldDecl> fields;
     QList<QByteArray> columns;
     int count = 0;
-    int depth = 0;         // live Transaction guards
-    quint64 session = 0;   // changes at every open and close, so stale guards and scans can tell
-    bool probe = false;    // opened by inspect() only to read
-    Layout layout;         // as read at open; its key parameters serve unlock()
-    RecordCipher::Key key; // null while the file is unprotected
-    QHash<int, sqlite3_stmt *> statements;
-    std::vector<unsigned char> scratch;
+    int depth = 0;                             // live Transaction guards
+    quint64 session = 0;                       // changes at every open and close, so stale guards and scans can tell
+    bool probe = false;                        // opened by inspect() only to read
+    Layout layout;                             // as read at open; its key parameters serve unlock()
+    RecordCipher::Key key;                     // null while the file is unprotected
+    QHash<int, sqlite3_stmt *> statements;     // made for the protection the file has; emptied when it changes
+    std::vector<unsigned char> scratch;        // the opened blob of the record last read
+    std::vector<RecordCipher::Packed> entries; // where each field's value lies in scratch
 
     sqlite3_stmt *statement(Op op, int field = 0);
     QByteArray sqlFor(Op op, int field) const;
-    QByteArray placeholders(int first) const;
+    QByteArray recordColumns(bool sealed) const;
+    QByteArray placeholders(bool sealed) const;
+    QByteArray updateSql(bool sealed) const;
     void finalizeAll();
 };
 
-QByteArray RecordDatabase::Private::placeholders(int first) const
+// The field columns, and the sealed values' column when the file is protected.
+QByteArray RecordDatabase::Private::recordColumns(bool sealed) const
+{
+    return columns.join(',') + (sealed ? ',' + QByteArray(SealedColumn) : QByteArray());
+}
+
+// ?2, ?3, ... for the columns of recordColumns(); ?1 is the record number.
+QByteArray RecordDatabase::Private::placeholders(bool sealed) const
 {
     QByteArray out;
-    for (int i = 0; i < columns.size(); ++i)
-        out += (i ? ",?" : "?") + QByteArray::number(first + i);
+    const qsizetype total = columns.size() + (sealed ? 1 : 0);
+    for (qsizetype i = 0; i < total; ++i)
+        out += (i ? ",?" : "?") + QByteArray::number(i + 2);
     return out;
+}
+
+QByteArray RecordDatabase::Private::updateSql(bool sealed) const
+{
+    return "UPDATE records SET (" + recordColumns(sealed) + ")=(" + placeholders(sealed) + ") WHERE rec=?1";
 }
 
 QByteArray RecordDatabase::Private::sqlFor(Op op, int field) const
 {
+    const bool sealed = key != nullptr;
     switch (op) {
     case ReadField:
-        return "SELECT " + columns[field] + " FROM records WHERE rec=?1";
+        return "SELECT " + columns[field] + (sealed ? ',' + QByteArray(SealedColumn) : QByteArray()) +
+               " FROM records WHERE rec=?1";
     case WriteField:
         return "UPDATE records SET " + columns[field] + "=?2 WHERE rec=?1";
     case ReadRecord:
-        return "SELECT " + columns.join(',') + " FROM records WHERE rec=?1";
+        return "SELECT " + recordColumns(sealed) + " FROM records WHERE rec=?1";
     case InsertBlank:
-        return "INSERT INTO records(rec," + columns.join(',') + ") VALUES(?1," + placeholders(2) + ')';
+        return "INSERT INTO records(rec," + recordColumns(sealed) + ") VALUES(?1," + placeholders(sealed) + ')';
     case UpdateRecord:
-        return "UPDATE records SET (" + columns.join(',') + ")=(" + placeholders(2) + ") WHERE rec=?1";
+        return updateSql(sealed);
     }
     return {};
 }
@@ -373,10 +391,13 @@ int RecordDatabase::count() const
 
 // Reads a cell through one sqlite3_value, as each column call would check anew. Reading such an
 // unprotected value is allowed because the connection has no mutex (SQLITE_OPEN_NOMUTEX).
+// In a protected file, openSealed() must have opened the record's blob first.
 bool RecordDatabase::decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const
 {
     sqlite3_value *cell = sqlite3_column_value(stmt, col);
     const FieldDecl &decl = d->fields[field];
+    if (d->key && d->entries[size_t(field)].tag != RecordCipher::ClearTag)
+        return takeSealed(cell, n, field, out);
     switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER: {
         const qint64 v = sqlite3_value_int64(cell);
@@ -387,38 +408,45 @@ bool RecordDatabase::decodeCell(sqlite3_stmt *stmt, int col, int n, int field, F
         *out = FieldValue::real(sqlite3_value_double(cell));
         return true;
     case SQLITE_TEXT:
+    case SQLITE_BLOB:
         if (d->key)
             return fail(cellText(n, decl.name) + QStringLiteral(" is not sealed in a protected file"));
-        // As a blob: reading it as text would first copy it to add a terminating NUL.
-        *out = FieldValue::text(valueBytes(cell));
+        // A text as a blob: reading it as text would first copy it to add a terminating NUL.
+        *out = sqlite3_value_type(cell) == SQLITE_TEXT ? FieldValue::text(valueBytes(cell))
+                                                       : FieldValue::bytes(valueBytes(cell));
         return true;
-    case SQLITE_BLOB:
-        return decodeBlob(cell, n, decl.name, out);
     default:
         return fail(cellText(n, decl.name) + QStringLiteral(" holds no value"));
     }
 }
 
-bool RecordDatabase::decodeBlob(sqlite3_value *cell, int n, const QByteArray &field, FieldValue *out) const
+bool RecordDatabase::takeSealed(sqlite3_value *cell, int n, int field, FieldValue *out) const
 {
-    if (!d->key) {
-        *out = FieldValue::bytes(valueBytes(cell));
+    if (sqlite3_value_type(cell) != SQLITE_NULL)
+        return fail(cellText(n, d->fields[field].name) + QStringLiteral(" holds a value both sealed and in the clear"));
+    const RecordCipher::Packed &entry = d->entries[size_t(field)];
+    const QByteArray data(reinterpret_cast<const char *>(d->scratch.data()) + entry.offset, entry.size);
+    *out = entry.tag == RecordCipher::TextTag ? FieldValue::text(data) : FieldValue::bytes(data);
+    return true;
+}
+
+// Opens record n's sealed values from column col, for decodeCell().
+bool RecordDatabase::openSealed(sqlite3_stmt *stmt, int col, int n) const
+{
+    sqlite3_value *cell = sqlite3_column_value(stmt, col);
+    if (sqlite3_value_type(cell) != SQLITE_BLOB)
+        return fail(damaged(QStringLiteral("record %1 has no sealed values").arg(n)));
+    if (RecordCipher::unsealRecord(d->key.get(), n, sqlite3_value_blob(cell), sqlite3_value_bytes(cell),
+                                   int(d->fields.size()), d->scratch, d->entries))
         return true;
-    }
-    const void *blob = sqlite3_value_blob(cell);
-    char tag = 0;
-    QByteArray data;
-    if (RecordCipher::unseal(d->key.get(), n, field, blob, sqlite3_value_bytes(cell), d->scratch, &tag, &data) &&
-        (tag == RecordCipher::TextTag || tag == RecordCipher::BytesTag)) {
-        *out = tag == RecordCipher::TextTag ? FieldValue::text(data) : FieldValue::bytes(data);
-        return true;
-    }
-    return fail(cellText(n, field) + QStringLiteral(" cannot be decrypted (damaged, or moved from another cell)"));
+    return fail(QStringLiteral("record %1 cannot be decrypted (damaged, or moved from another record)").arg(n));
 }
 
 bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const
 {
     const int count = int(d->fields.size());
+    if (d->key && !openSealed(stmt, firstColumn + count, n))
+        return false;
     values->resize(count);
     FieldValue *out = values->data(); // one detach check per record, not one per value
     for (int f = 0; f < count; ++f) {
@@ -429,7 +457,7 @@ bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList
 }
 
 bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value,
-                               const unsigned char *key) const
+                               bool sealed) const
 {
     const QByteArray &name = d->fields[field].name;
     int rc = SQLITE_OK;
@@ -452,10 +480,8 @@ bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, 
         const QByteArray &data = value.data();
         // Never a null pointer: SQLite would store NULL instead of an empty value.
         const char *bytes = data.constData() ? data.constData() : "";
-        if (key) {
-            const char tag = isText ? RecordCipher::TextTag : RecordCipher::BytesTag;
-            const QByteArray sealed = RecordCipher::seal(key, n, name, tag, data);
-            rc = sqlite3_bind_blob64(stmt, index, sealed.constData(), quint64(sealed.size()), SQLITE_TRANSIENT);
+        if (sealed) {
+            rc = sqlite3_bind_null(stmt, index); // the value goes into the record's sealed blob
         } else if (isText) {
             rc = sqlite3_bind_text64(stmt, index, bytes, quint64(data.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
@@ -465,6 +491,28 @@ bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, 
     }
     }
     return rc == SQLITE_OK ? true : failSqlite(rc, cellText(n, name));
+}
+
+// Binds record n's number as ?1 and its values after it; with a key, seals its texts and bytes together.
+bool RecordDatabase::bindRecord(sqlite3_stmt *stmt, int n, const QList<FieldValue> &values,
+                                const unsigned char *key) const
+{
+    sqlite3_bind_int64(stmt, 1, n);
+    const int count = int(d->fields.size());
+    for (int f = 0; f < count; ++f) {
+        if (!bindValue(stmt, f + 2, n, f, values[f], key != nullptr)) {
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+    }
+    if (!key)
+        return true;
+    const QByteArray sealed = RecordCipher::sealRecord(key, n, values);
+    const int rc = sqlite3_bind_blob64(stmt, count + 2, sealed.constData(), quint64(sealed.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        return true;
+    sqlite3_clear_bindings(stmt);
+    return failSqlite(rc, QStringLiteral("sealing record %1").arg(n));
 }
 
 // Steps a cached statement to its end and readies it for the next use.
@@ -503,8 +551,8 @@ FieldValue RecordDatabase::read(int n, const QByteArray &field) const
     }
     sqlite3_bind_int64(stmt, 1, n);
     FieldValue value;
-    const bool ok =
-        stepToRow(stmt, n, QStringLiteral("reading %1").arg(cellText(n, field))) && decodeCell(stmt, 0, n, f, &value);
+    const bool ok = stepToRow(stmt, n, QStringLiteral("reading %1").arg(cellText(n, field))) &&
+                    (!d->key || openSealed(stmt, 1, n)) && decodeCell(stmt, 0, n, f, &value);
     sqlite3_reset(stmt);
     return ok ? value : FieldValue();
 }
@@ -531,7 +579,8 @@ bool RecordDatabase::readRecordWith(int n, QList<FieldValue> *values) const
 
 bool RecordDatabase::scan(int from, const Visit &visit) const
 {
-    const QByteArray sql = "SELECT rec," + d->columns.join(',') + " FROM records WHERE rec>=?1 ORDER BY rec";
+    const QByteArray sql =
+        "SELECT rec," + d->recordColumns(d->key != nullptr) + " FROM records WHERE rec>=?1 ORDER BY rec";
     sqlite3_stmt *raw = nullptr;
     int rc = sqlite3_prepare_v2(d->db, sql.constData(), -1, &raw, nullptr);
     const Stmt stmt(raw); // our own, not cached: a visitor may read, write or even close meanwhile
@@ -580,15 +629,31 @@ bool RecordDatabase::write(int n, const QByteArray &field, const FieldValue &val
     if (f < 0)
         return false;
     const QString what = QStringLiteral("writing %1").arg(cellText(n, field));
+    if (d->key)
+        return writeSealed(n, f, value, what);
     sqlite3_stmt *stmt = d->statement(WriteField, f);
     if (!stmt)
         return failSqlite(sqlite3_errcode(d->db), what);
     sqlite3_bind_int64(stmt, 1, n);
-    if (!bindValue(stmt, 2, n, f, value, d->key.get())) {
+    if (!bindValue(stmt, 2, n, f, value, false)) {
         sqlite3_clear_bindings(stmt);
         return false;
     }
     return runStatement(stmt, what);
+}
+
+// A record's texts and bytes are sealed together, so one of them changes by opening, changing and
+// re-sealing the whole record (some microseconds).
+bool RecordDatabase::writeSealed(int n, int field, const FieldValue &value, const QString &what)
+{
+    QList<FieldValue> values;
+    if (!readRecordWith(n, &values))
+        return false;
+    values[field] = value;
+    sqlite3_stmt *stmt = d->statement(UpdateRecord);
+    if (!stmt)
+        return failSqlite(sqlite3_errcode(d->db), what);
+    return bindRecord(stmt, n, values, d->key.get()) && runStatement(stmt, what);
 }
 
 int RecordDatabase::addBlank()
@@ -607,14 +672,10 @@ int RecordDatabase::addBlank()
         failSqlite(sqlite3_errcode(d->db), what);
         return 0;
     }
-    sqlite3_bind_int64(stmt, 1, n);
-    for (int f = 0; f < d->fields.size(); ++f) {
-        if (!bindValue(stmt, f + 2, n, f, blankValue(d->fields[f].type), d->key.get())) {
-            sqlite3_clear_bindings(stmt);
-            return 0;
-        }
-    }
-    if (!runStatement(stmt, what))
+    QList<FieldValue> blank;
+    for (const FieldDecl &decl : std::as_const(d->fields))
+        blank.append(blankValue(decl.type));
+    if (!bindRecord(stmt, n, blank, d->key.get()) || !runStatement(stmt, what))
         return 0;
     d->count = n;
     return n;
@@ -653,26 +714,42 @@ bool RecordDatabase::transactionLost()
     return fail(QStringLiteral("the transaction was rolled back after an error"));
 }
 
+// Reads each record as the file is sealed now and writes it back as newKey seals it (or in the clear).
 bool RecordDatabase::resealAll(const unsigned char *newKey)
 {
-    sqlite3_stmt *update = d->statement(UpdateRecord);
-    if (!update)
-        return failSqlite(sqlite3_errcode(d->db), QStringLiteral("re-sealing the records"));
+    const QByteArray sql = d->updateSql(newKey != nullptr);
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(d->db, sql.constData(), -1, &raw, nullptr);
+    const Stmt update(raw);
+    if (rc != SQLITE_OK)
+        return failSqlite(rc, QStringLiteral("re-sealing the records"));
     QList<FieldValue> values;
     for (int n = 1; n <= d->count; ++n) {
-        if (!readRecordWith(n, &values))
-            return false;
-        sqlite3_bind_int64(update, 1, n);
-        for (int f = 0; f < d->fields.size(); ++f) {
-            if (!bindValue(update, f + 2, n, f, values[f], newKey)) {
-                sqlite3_clear_bindings(update);
-                return false;
-            }
-        }
-        if (!runStatement(update, QStringLiteral("re-sealing record %1").arg(n)))
+        if (!readRecordWith(n, &values) || !bindRecord(raw, n, values, newKey) ||
+            !runStatement(raw, QStringLiteral("re-sealing record %1").arg(n)))
             return false;
     }
     return true;
+}
+
+// Re-seals every record and stores the key parameters, all inside the caller's transaction. The
+// blob column comes before the first sealing and goes after the last opening.
+bool RecordDatabase::changeProtection(const unsigned char *newKey, const RecordCipher::KeyParams &params)
+{
+    const bool wasSealed = d->key != nullptr;
+    if (newKey && !wasSealed) {
+        if (const QString why = setSealedColumn(d->db, true); !why.isEmpty())
+            return fail(why);
+    }
+    if (!resealAll(newKey))
+        return false;
+    d->finalizeAll(); // no statement may still refer to a column being removed
+    QString why;
+    if (!newKey && wasSealed)
+        why = setSealedColumn(d->db, false);
+    if (why.isEmpty())
+        why = storeKey(d->db, newKey ? &params : nullptr, newKey ? RecordCipher::makeVerifier(newKey) : QByteArray());
+    return why.isEmpty() || fail(why);
 }
 
 bool RecordDatabase::setPassword(const QByteArray &newPassword)
@@ -694,13 +771,9 @@ bool RecordDatabase::setPassword(const QByteArray &newPassword)
     if (!exec("BEGIN IMMEDIATE"))
         return false;
     // secure_delete (set at open) zeroes the replaced values, so no plain text stays behind.
-    bool ok = resealAll(newKey.get());
-    if (ok) {
-        const QByteArray verifier = newKey ? RecordCipher::makeVerifier(newKey.get()) : QByteArray();
-        const QString why = storeKey(d->db, newKey ? &params : nullptr, verifier);
-        ok = why.isEmpty() || fail(why);
-    }
-    if (!ok || !exec("COMMIT")) {
+    const bool ok = changeProtection(newKey.get(), params) && exec("COMMIT");
+    d->finalizeAll(); // cached statements are made for one protection or the other
+    if (!ok) {
         const QString error = m_error;
         if (!sqlite3_get_autocommit(d->db))
             exec("ROLLBACK");

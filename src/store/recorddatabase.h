@@ -12,8 +12,13 @@
 struct sqlite3_stmt;
 struct sqlite3_value;
 
+namespace RecordCipher {
+struct KeyParams;
+}
+
 // A database file of numbered records (1, 2, 3, ...) with named, typed fields, kept in SQLite.
-// Text and bytes values are sealed with the password's key when the file is protected.
+// When the file is protected, each record's text and bytes values are sealed together with the
+// password's key.
 //
 // Every write is its own transaction unless a Transaction guard is alive on the same database;
 // then all writes inside it commit or roll back together.
@@ -119,10 +124,13 @@ private:
     bool readRecordWith(int n, QList<FieldValue> *values) const;
     bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
     bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
-    bool decodeBlob(sqlite3_value *cell, int n, const QByteArray &field, FieldValue *out) const;
-    bool bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value,
-                   const unsigned char *key) const;
+    bool takeSealed(sqlite3_value *cell, int n, int field, FieldValue *out) const;
+    bool openSealed(sqlite3_stmt *stmt, int col, int n) const;
+    bool bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value, bool sealed) const;
+    bool bindRecord(sqlite3_stmt *stmt, int n, const QList<FieldValue> &values, const unsigned char *key) const;
+    bool writeSealed(int n, int field, const FieldValue &value, const QString &what);
     bool resealAll(const unsigned char *newKey);
+    bool changeProtection(const unsigned char *newKey, const RecordCipher::KeyParams &params);
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -12,7 +12,9 @@ namespace RecordSchema {
 namespace {
 
 constexpr const char *FormatName = "yendra-records";
-constexpr qint64 FormatVersion = 1;
+constexpr qint64 FormatVersion = 2;
+// The last version that sealed each value alone; its plain files are laid out as now.
+constexpr qint64 PerValueSealing = 1;
 constexpr int MaxFieldName = 64;
 constexpr int MaxFields = 1000;
 
@@ -68,24 +70,23 @@ QString checkObjects(sqlite3 *db)
     return why;
 }
 
-QString checkFormat(sqlite3 *db)
+QString checkFormat(sqlite3 *db, qint64 *version)
 {
     QByteArray format;
-    qint64 version = -1;
     const QString why =
         eachRow(db, "SELECT key, value FROM meta WHERE key IN ('format', 'version')", [&](sqlite3_stmt *s) {
             if (columnBytes(s, 0) == "format")
                 format = columnBytes(s, 1);
             else if (sqlite3_column_type(s, 1) == SQLITE_INTEGER)
-                version = sqlite3_column_int64(s, 1);
+                *version = sqlite3_column_int64(s, 1);
             return QString();
         });
     if (!why.isEmpty())
         return why;
     if (format != FormatName)
         return notOurs(QStringLiteral("no format mark"));
-    if (version != FormatVersion)
-        return QStringLiteral("unsupported format version %1").arg(version);
+    if (*version != FormatVersion && *version != PerValueSealing)
+        return QStringLiteral("unsupported format version %1").arg(*version);
     return {};
 }
 
@@ -105,11 +106,13 @@ QString readFields(sqlite3 *db, QList<RecordDatabase::FieldDecl> *fields)
     return {};
 }
 
-QString checkColumns(sqlite3 *db, const QList<RecordDatabase::FieldDecl> &fields)
+QString checkColumns(sqlite3 *db, const QList<RecordDatabase::FieldDecl> &fields, bool isProtected)
 {
     QSet<QByteArray> expected;
     for (const auto &decl : fields)
         expected.insert("f_" + decl.name);
+    if (isProtected)
+        expected.insert(SealedColumn);
     QSet<QByteArray> found;
     bool recordKey = false;
     const QString why = eachRow(db, "PRAGMA table_info(records)", [&](sqlite3_stmt *s) {
@@ -248,17 +251,22 @@ QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields)
 
 QString readLayout(sqlite3 *db, Layout *layout)
 {
+    qint64 version = -1;
     QString why = checkObjects(db);
     if (why.isEmpty())
-        why = checkFormat(db);
+        why = checkFormat(db, &version);
     if (why.isEmpty())
         why = readFields(db, &layout->fields);
     if (why.isEmpty())
-        why = checkColumns(db, layout->fields);
+        why = readKeyParams(db, layout);
+    // Its values would not open the way we seal them now; refuse it rather than misread it.
+    if (layout->isProtected && version == PerValueSealing)
+        why = QStringLiteral("a protected file of format version %1, which this version of the program cannot read")
+                  .arg(version);
+    if (why.isEmpty())
+        why = checkColumns(db, layout->fields, layout->isProtected);
     if (why.isEmpty())
         why = readCount(db, &layout->count);
-    if (why.isEmpty())
-        why = readKeyParams(db, layout);
     return why;
 }
 
@@ -274,10 +282,20 @@ QString checkPages(sqlite3 *db)
     return verdict == QLatin1String("ok") ? QString() : damaged(verdict);
 }
 
+QString setSealedColumn(sqlite3 *db, bool present)
+{
+    const QByteArray sql = present ? "ALTER TABLE records ADD COLUMN " + QByteArray(SealedColumn) + " BLOB"
+                                   : "ALTER TABLE records DROP COLUMN " + QByteArray(SealedColumn);
+    return eachRow(db, sql.constData(), [](sqlite3_stmt *) { return QString(); });
+}
+
 QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByteArray &verifier)
 {
-    QString why = eachRow(db, "DELETE FROM meta WHERE key IN ('salt', 'opslimit', 'memlimit', 'verifier')",
-                          [](sqlite3_stmt *) { return QString(); });
+    const QByteArray mark = "UPDATE meta SET value=" + QByteArray::number(FormatVersion) + " WHERE key='version'";
+    QString why = eachRow(db, mark.constData(), [](sqlite3_stmt *) { return QString(); });
+    if (why.isEmpty())
+        why = eachRow(db, "DELETE FROM meta WHERE key IN ('salt', 'opslimit', 'memlimit', 'verifier')",
+                      [](sqlite3_stmt *) { return QString(); });
     if (!why.isEmpty() || !params)
         return why;
     sqlite3_stmt *raw = nullptr;

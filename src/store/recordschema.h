@@ -17,6 +17,10 @@ struct sqlite3_stmt;
 //   fields(pos, name, type) the declarations in order
 //   records(rec INTEGER PRIMARY KEY, "f_<name>" ...) one column per field, with no declared type,
 //                         so that every value keeps the type it was written with.
+//                         A protected file adds "sealed": the record's text and bytes values sealed
+//                         together; their own columns then hold NULL, numbers stay in the clear.
+// Version 1 files had no "sealed" column and sealed each value alone; a plain one reads the same as
+// now, a protected one is refused.
 // Functions return the reason of a failure, or an empty text.
 namespace RecordSchema {
 
@@ -39,6 +43,7 @@ QByteArray columnBytes(sqlite3_stmt *stmt, int column);
 QString checkDecls(const QList<RecordDatabase::FieldDecl> &fields);
 // The quoted column of a field whose name checkDecls() accepted.
 QByteArray columnName(const QByteArray &field);
+inline constexpr const char *SealedColumn = "sealed";
 // The statements that make the tables of an empty file for accepted declarations.
 QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields);
 
@@ -47,6 +52,9 @@ QString readLayout(sqlite3 *db, Layout *layout);
 // Walks every page of the file.
 QString checkPages(sqlite3 *db);
 // Replaces the key parameters; none (a null params) makes the file unprotected.
+// Also marks the file with the current format version.
 QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByteArray &verifier);
+// Adds or removes the column of the sealed values.
+QString setSealedColumn(sqlite3 *db, bool present);
 
 } // namespace RecordSchema

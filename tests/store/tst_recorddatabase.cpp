@@ -133,8 +133,11 @@ private slots:
     void passwordOpen();
     void setAndRemovePasswordKeepsValues();
     void protectingLeavesNoPlainText();
-    void sealedCells_data();
-    void sealedCells();
+    void sealedRecords_data();
+    void sealedRecords();
+    void writingOneValueKeepsTheOthers_data();
+    void writingOneValueKeepsTheOthers();
+    void plainFilesOfTheFirstFormatStillOpen();
     void rolledBackTransactionLeavesFileAsItWas();
     void nestedTransactions_data();
     void nestedTransactions();
@@ -498,32 +501,43 @@ void TestRecordDatabase::protectingLeavesNoPlainText()
     QVERIFY(!hasJournal(file));
 }
 
-void TestRecordDatabase::sealedCells_data()
+void TestRecordDatabase::sealedRecords_data()
 {
     QTest::addColumn<QByteArray>("tamper");
     QTest::addColumn<int>("record");
-    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("field"); // read to see the failure
     QTest::addColumn<QString>("reason");
-    const QString moved = QStringLiteral("cannot be decrypted");
-    QTest::newRow("same field of another record")
-        << QByteArray("UPDATE records SET f_t=(SELECT f_t FROM records WHERE rec=1) WHERE rec=2") << 2
-        << QByteArray("t") << moved;
-    QTest::newRow("another field of the same record")
-        << QByteArray("UPDATE records SET f_b=(SELECT f_t FROM records WHERE rec=1) WHERE rec=1") << 1
-        << QByteArray("b") << moved;
+    const QString moved = QStringLiteral("cannot be decrypted (damaged, or moved from another record)");
+    QTest::newRow("blob of another record")
+        << QByteArray("UPDATE records SET sealed=(SELECT sealed FROM records WHERE rec=1) WHERE rec=2") << 2
+        << QByteArray("i") << moved;
+    QTest::newRow("blobs of two records swapped")
+        << QByteArray("UPDATE records SET sealed=(SELECT sealed FROM records r WHERE r.rec=3-records.rec) "
+                      "WHERE rec IN (1, 2)")
+        << 1 << QByteArray("t") << moved;
     QTest::newRow("one byte changed")
-        << QByteArray("UPDATE records SET f_t=CAST(substr(f_t,1,30)||'x'||substr(f_t,32) AS BLOB) WHERE rec=2") << 2
-        << QByteArray("t") << moved;
-    QTest::newRow("cut short") << QByteArray("UPDATE records SET f_t=substr(f_t,1,20) WHERE rec=1") << 1
-                               << QByteArray("t") << moved;
-    QTest::newRow("plain text slipped in") << QByteArray("UPDATE records SET f_t='plain' WHERE rec=2") << 2
-                                           << QByteArray("t") << QStringLiteral("not sealed");
-    QTest::newRow("value removed") << QByteArray("UPDATE records SET f_b=NULL WHERE rec=1") << 1 << QByteArray("b")
-                                   << QStringLiteral("holds no value");
+        << QByteArray("UPDATE records SET sealed=CAST(substr(sealed,1,30)||'x'||substr(sealed,32) AS BLOB) WHERE rec=2")
+        << 2 << QByteArray("t") << moved;
+    QTest::newRow("last byte removed") << QByteArray(
+                                              "UPDATE records SET sealed=substr(sealed,1,length(sealed)-1) WHERE rec=1")
+                                       << 1 << QByteArray("b") << moved;
+    QTest::newRow("cut short") << QByteArray("UPDATE records SET sealed=substr(sealed,1,20) WHERE rec=1") << 1
+                               << QByteArray("l") << moved;
+    QTest::newRow("blob removed") << QByteArray("UPDATE records SET sealed=NULL WHERE rec=2") << 2 << QByteArray("t")
+                                  << QStringLiteral("record 2 has no sealed values");
+    QTest::newRow("plain text beside its sealed value")
+        << QByteArray("UPDATE records SET f_t='plain' WHERE rec=2") << 2 << QByteArray("t")
+        << QStringLiteral("record 2, field \"t\" holds a value both sealed and in the clear");
+    QTest::newRow("plain text slipped into a number's cell")
+        << QByteArray("UPDATE records SET f_i='plain' WHERE rec=2") << 2 << QByteArray("i")
+        << QStringLiteral("record 2, field \"i\" is not sealed");
+    QTest::newRow("number removed") << QByteArray("UPDATE records SET f_i=NULL WHERE rec=1") << 1 << QByteArray("i")
+                                    << QStringLiteral("record 1, field \"i\" holds no value");
 }
 
-// Equal plain texts seal differently, and a sealed value only opens in its own cell.
-void TestRecordDatabase::sealedCells()
+// A record's texts and bytes are sealed together; equal records seal differently, and a blob only
+// opens in its own record. Any tampering fails that record cleanly and leaves the others readable.
+void TestRecordDatabase::sealedRecords()
 {
     QFETCH(QByteArray, tamper);
     QFETCH(int, record);
@@ -531,35 +545,125 @@ void TestRecordDatabase::sealedCells()
     QFETCH(QString, reason);
     const QString file = newFile();
     QString error;
-    QVERIFY2(makeSample(file, 2, Password, &error), qPrintable(error));
+    QVERIFY2(makeSample(file, 3, Password, &error), qPrintable(error));
     RecordDatabase db;
     QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
-    for (int n : {1, 2})
-        QVERIFY2(db.write(n, "t", FieldValue::text("same")), qPrintable(db.errorString()));
+    const QList<FieldValue> same = sampleRecord(1);
+    for (int f = 0; f < same.size(); ++f)
+        QVERIFY2(db.write(2, allTypes()[f].name, same[f]), qPrintable(db.errorString()));
     QVERIFY(db.close());
-    const QByteArray first = rawValue(file, "SELECT f_t FROM records WHERE rec=1");
+    const QByteArray first = rawValue(file, "SELECT sealed FROM records WHERE rec=1");
     QVERIFY(!first.isEmpty());
-    QVERIFY(first != rawValue(file, "SELECT f_t FROM records WHERE rec=2"));
+    QVERIFY(first != rawValue(file, "SELECT sealed FROM records WHERE rec=2"));
+    QVERIFY(rawValue(file, "SELECT typeof(f_t) || typeof(f_b) FROM records WHERE rec=1") == "nullnull");
 
     error = rawExec(file, tamper);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray tampered = fileBytes(file);
     QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
     QVERIFY(db.read(record, field).isNull());
-    QVERIFY2(db.errorString().startsWith(file), qPrintable(db.errorString()));
-    QVERIFY2(
-        db.errorString().contains(QStringLiteral("record %1, field \"%2\"").arg(record).arg(QString::fromUtf8(field))),
-        qPrintable(db.errorString()));
+    QVERIFY2(db.errorString().startsWith(file + QLatin1String(": ")), qPrintable(db.errorString()));
     QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
     QList<FieldValue> values;
     QVERIFY(!db.readRecord(record, &values));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
     bool ok = true;
     readAll(db, &ok);
     QVERIFY(!ok);
-    QVERIFY(db.errorString().contains(reason));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
+    // A write must not re-seal what it could not open, nor the rest of the record over it.
+    QVERIFY(!db.write(record, "l", FieldValue::logical(true)));
+    QVERIFY2(db.errorString().contains(reason), qPrintable(db.errorString()));
 
-    const int other = 3 - record;
-    QVERIFY2(db.readRecord(other, &values), qPrintable(db.errorString()));
-    QCOMPARE(values[0], FieldValue::text("same"));
+    QVERIFY2(db.readRecord(3, &values), qPrintable(db.errorString()));
+    QCOMPARE(values, sampleRecord(3));
+    QVERIFY(db.close());
+    QCOMPARE(fileBytes(file), tampered);
+}
+
+void TestRecordDatabase::writingOneValueKeepsTheOthers_data()
+{
+    blankRecordsAndScans_data();
+}
+
+// Every write to a protected record re-seals the record's other texts and bytes with it; a value
+// also moves between the blob and its own cell when a write changes its type.
+void TestRecordDatabase::writingOneValueKeepsTheOthers()
+{
+    QFETCH(QByteArray, password);
+    const QList<RecordDatabase::FieldDecl> fields = {{"title", Type::Text},
+                                                     {"url", Type::Text},
+                                                     {"count", Type::Integer},
+                                                     {"note", Type::Text},
+                                                     {"icon", Type::Bytes}};
+    const QString file = newFile();
+    RecordDatabase db;
+    QVERIFY2(db.create(file, fields), qPrintable(db.errorString()));
+    QVERIFY2(password.isEmpty() || db.setPassword(password), qPrintable(db.errorString()));
+    QList<FieldValue> expected = {FieldValue::text("标题"), FieldValue::text("http://a.example/"),
+                                  FieldValue::integer(42), FieldValue::text(QByteArray(300, 'n')),
+                                  FieldValue::bytes(QByteArray("\x00\xff", 2))};
+    QCOMPARE(db.addBlank(), 1);
+    QCOMPARE(db.addBlank(), 2);
+    for (int f = 0; f < fields.size(); ++f)
+        QVERIFY2(db.write(1, fields[f].name, expected[f]), qPrintable(db.errorString()));
+
+    const struct
+    {
+        int field;
+        FieldValue value;
+    } steps[] = {
+        {1, FieldValue::text("http://b.example/")},
+        {3, FieldValue::text({})},
+        {0, FieldValue::integer(7)},   // a text field's value leaves the blob
+        {2, FieldValue::text("many")}, // a number field's value goes into it
+        {4, FieldValue::bytes(QByteArray(200 * 1024, 'x'))},
+        {0, FieldValue::text("back")},
+        {2, FieldValue::real(1.5)},
+    };
+    QList<FieldValue> values;
+    for (const auto &step : steps) {
+        QVERIFY2(db.write(1, fields[step.field].name, step.value), qPrintable(db.errorString()));
+        expected[step.field] = step.value;
+        QVERIFY2(db.readRecord(1, &values), qPrintable(db.errorString()));
+        QCOMPARE(values, expected);
+        QCOMPARE(db.read(1, fields[step.field].name), step.value);
+    }
+    QVERIFY(db.close());
+    QVERIFY2(db.open(file, password), qPrintable(db.errorString()));
+    QVERIFY2(db.readRecord(1, &values), qPrintable(db.errorString()));
+    QCOMPARE(values, expected);
+    QVERIFY2(db.readRecord(2, &values), qPrintable(db.errorString()));
+    QCOMPARE(values, QList<FieldValue>({FieldValue::text({}), FieldValue::text({}), FieldValue::integer(0),
+                                        FieldValue::text({}), FieldValue::bytes({})}));
+}
+
+// Files made before records were sealed whole: a plain one is laid out as now and opens; a
+// protected one is in damagedFiles().
+void TestRecordDatabase::plainFilesOfTheFirstFormatStillOpen()
+{
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 3, {}, &error), qPrintable(error));
+    error = rawExec(file, "UPDATE meta SET value=1 WHERE key='version'");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    RecordDatabase db;
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    bool ok = false;
+    QCOMPARE(readAll(db, &ok), Rows({sampleRecord(1), sampleRecord(2), sampleRecord(3)}));
+    QVERIFY2(db.write(2, "t", FieldValue::text("edited")), qPrintable(db.errorString()));
+    QVERIFY(db.close());
+    QCOMPARE(rawValue(file, "SELECT value FROM meta WHERE key='version'"), QByteArray("1"));
+
+    // Protecting it writes the current format.
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    QVERIFY2(db.setPassword(Password), qPrintable(db.errorString()));
+    QVERIFY(db.close());
+    QCOMPARE(rawValue(file, "SELECT value FROM meta WHERE key='version'"), QByteArray("2"));
+    QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
+    QCOMPARE(db.read(2, "t"), FieldValue::text("edited"));
+    QCOMPARE(db.read(3, "b"), sampleRecord(3)[4]);
 }
 
 void TestRecordDatabase::rolledBackTransactionLeavesFileAsItWas()
@@ -685,8 +789,18 @@ void TestRecordDatabase::damagedFiles_data()
                                     << notOurs << false;
     QTest::newRow("trigger added") << tampered("CREATE TRIGGER t AFTER UPDATE ON records BEGIN DELETE FROM meta; END")
                                    << notOurs << false;
-    QTest::newRow("newer format") << tampered("UPDATE meta SET value=2 WHERE key='version'")
-                                  << QStringLiteral("format version 2") << false;
+    QTest::newRow("newer format") << tampered("UPDATE meta SET value=3 WHERE key='version'")
+                                  << QStringLiteral("format version 3") << false;
+    // Protected as the first format did: each value sealed alone, no column of sealed records.
+    const QByteArray oldKey = "INSERT INTO meta VALUES('salt', randomblob(16)), ('opslimit', 2), "
+                              "('memlimit', 67108864), ('verifier', randomblob(57));"
+                              "UPDATE records SET f_t=randomblob(40), f_b=randomblob(30);";
+    QTest::newRow("protected file of the first format")
+        << tampered(oldKey + "UPDATE meta SET value=1 WHERE key='version'")
+        << QStringLiteral("a protected file of format version 1") << false;
+    QTest::newRow("key but no sealed records") << tampered(QByteArray(oldKey).replace("57", "56")) << damaged << false;
+    QTest::newRow("sealed records but no key")
+        << tampered("ALTER TABLE records ADD COLUMN sealed BLOB") << damaged << false;
     QTest::newRow("format mark missing") << tampered("DELETE FROM meta WHERE key='format'") << notOurs << false;
     QTest::newRow("field column missing") << tampered("ALTER TABLE records DROP COLUMN f_r") << damaged << false;
     QTest::newRow("unknown field type") << tampered("UPDATE fields SET type='date' WHERE name='r'") << damaged << false;

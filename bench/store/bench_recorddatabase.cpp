@@ -202,6 +202,12 @@ void BM_WriteField_ProtectedText(benchmark::State &state)
     writeField(state, files().locked, Password, "a");
 }
 
+// A number stays in the clear, but its record is opened and re-sealed all the same.
+void BM_WriteField_ProtectedInteger(benchmark::State &state)
+{
+    writeField(state, files().locked, Password, "h");
+}
+
 // Structure checks of open(), including counting the records.
 void BM_Open_Plain(benchmark::State &state)
 {
@@ -247,6 +253,7 @@ BENCHMARK(BM_RawScan_Protected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteField_Integer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteField_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteField_ProtectedText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteField_ProtectedInteger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Open_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetPassword)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -14,6 +14,7 @@
 #include "views/ui_sidebarviews.h"
 
 #include "support/benchplatform.h"
+#include "support/widgetbench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,18 +189,5 @@ BENCHMARK(BM_PutDownOnScreen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Setup setup;
-    QString error;
-    if (!prepare(setup, &error)) {
-        std::fprintf(stderr, "bench_putdown: %s\n", qPrintable(error));
-        return 1;
-    }
-    g_setup = &setup;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_setup = nullptr;
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "bench_putdown", &prepare, g_setup);
 }

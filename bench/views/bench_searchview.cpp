@@ -16,6 +16,7 @@
 #include "views/ui_sidebarviews.h"
 
 #include "support/benchplatform.h"
+#include "support/widgetbench.h"
 
 #include "support/mixedtitles.h"
 
@@ -192,18 +193,5 @@ BENCHMARK(BM_KeystrokeStart)->DenseRange(0, std::size(kQueries) - 1)->Unit(bench
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Setup setup;
-    QString error;
-    if (!prepare(setup, &error)) {
-        std::fprintf(stderr, "bench_searchview: %s\n", qPrintable(error));
-        return 1;
-    }
-    g_setup = &setup;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_setup = nullptr;
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "bench_searchview", &prepare, g_setup);
 }

@@ -103,34 +103,39 @@ public:
 
 private:
     struct Private;
+    // Failures and the statement helpers (recorddatabase.cpp).
     bool fail(const QString &reason) const;
     bool failSqlite(int rc, const QString &what) const;
     bool checkOpen() const;
     bool checkRecord(int n) const;
     int fieldIndex(const QByteArray &field) const;
+    bool exec(const char *sql) const;
+    bool runStatement(sqlite3_stmt *stmt, const QString &what) const;
+    bool stepToRow(sqlite3_stmt *stmt, int n, const QString &what) const;
+    bool scan(int from, const Visit &visit) const;
+    bool readRecordWith(int n, QList<FieldValue> *values) const;
+    bool writeSealed(int n, int field, const FieldValue &value, const QString &what);
+    // The file (recordfile.cpp).
     bool checkFile() const;
     bool openConnection(int flags);
     bool loadLayout();
     bool checkPages();
-    bool unlock(const QByteArray &password);
     bool configure();
     bool buildSchema(const QList<FieldDecl> &fields);
-    bool exec(const char *sql) const;
-    bool runStatement(sqlite3_stmt *stmt, const QString &what) const;
-    bool stepToRow(sqlite3_stmt *stmt, int n, const QString &what) const;
-    bool refreshCount();
-    bool transactionLost();
-    bool scan(int from, const Visit &visit) const;
-    bool readRecordWith(int n, QList<FieldValue> *values) const;
+    // Rows to values and back (recordrows.cpp).
     bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
     bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
     bool takeSealed(sqlite3_value *cell, int n, int field, FieldValue *out) const;
     bool openSealed(sqlite3_stmt *stmt, int col, int n) const;
     bool bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value, bool sealed) const;
     bool bindRecord(sqlite3_stmt *stmt, int n, const QList<FieldValue> &values, const unsigned char *key) const;
-    bool writeSealed(int n, int field, const FieldValue &value, const QString &what);
+    // The password (recordprotection.cpp).
+    bool unlock(const QByteArray &password);
     bool resealAll(const unsigned char *newKey);
     bool changeProtection(const unsigned char *newKey, const RecordCipher::KeyParams &params);
+    // Transactions (recordtransaction.cpp).
+    bool refreshCount();
+    bool transactionLost();
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <climits>
-#include <memory>
 
 namespace RecordSchema {
 
@@ -17,11 +16,6 @@ constexpr qint64 FormatVersion = 2;
 constexpr qint64 PerValueSealing = 1;
 constexpr int MaxFieldName = 64;
 constexpr int MaxFields = 1000;
-
-struct StmtFinalizer
-{
-    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
-};
 
 QString notOurs(const QString &why)
 {
@@ -172,6 +166,11 @@ QString readKeyParams(sqlite3 *db, Layout *layout)
 
 } // namespace
 
+void StmtFinalizer::operator()(sqlite3_stmt *s) const
+{
+    sqlite3_finalize(s);
+}
+
 QString sqliteReason(int rc, sqlite3 *db)
 {
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -194,7 +193,7 @@ QString eachRow(sqlite3 *db, const char *sql, const std::function<QString(sqlite
 {
     sqlite3_stmt *raw = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    const std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(raw);
+    const Stmt stmt(raw);
     if (rc != SQLITE_OK)
         return sqliteReason(rc, db);
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -303,7 +302,7 @@ QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByte
                                       "INSERT INTO meta VALUES('salt', ?1), ('opslimit', ?2), "
                                       "('memlimit', ?3), ('verifier', ?4)",
                                       -1, &raw, nullptr);
-    const std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(raw);
+    const Stmt stmt(raw);
     if (rc != SQLITE_OK)
         return sqliteReason(rc, db);
     sqlite3_bind_blob64(raw, 1, params->salt.constData(), quint64(params->salt.size()), SQLITE_TRANSIENT);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,6 +34,13 @@ struct Layout
     RecordCipher::KeyParams key;
     QByteArray verifier;
 };
+
+// Owns a statement prepared for one use.
+struct StmtFinalizer
+{
+    void operator()(sqlite3_stmt *s) const;
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 QString sqliteReason(int rc, sqlite3 *db);
 QString damaged(const QString &why);

@@ -4,7 +4,7 @@
 
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
-#include "search/searchresults.h"
+#include "views/paging.h"
 
 #include "support/mixedtitles.h"
 
@@ -79,10 +79,9 @@ void BM_KeystrokeToFirstPage(benchmark::State &state)
     const auto &all = records();
     for (auto _ : state) {
         const QList<int> results = MatchEntries(all, query.text, query.mode, 1);
-        const QList<QByteArray> children = SearchResults::Children(results);
-        const SearchResults::Page first = SearchResults::PageAt(int(results.size()), 0);
-        benchmark::DoNotOptimize(children.constData());
-        benchmark::DoNotOptimize(first.rows);
+        const Paging::Page first = Paging::page(int(results.size()), 0);
+        const QList<int> shown = results.mid(first.first, first.rows);
+        benchmark::DoNotOptimize(shown.constData());
     }
     setLabel(state, query);
 }

@@ -185,8 +185,3 @@ int CollectionWriter::appendBlank()
     m_table.m_records.push_back(blank);
     return n;
 }
-
-void CollectionWriter::resetTable(EntryTable &&table)
-{
-    m_table = std::move(table);
-}

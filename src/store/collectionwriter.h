@@ -32,8 +32,6 @@ public:
 
     // Appends a blank record to the database and the table; returns its number, or 0 on failure.
     int appendBlank();
-    // Rebuilds the table from the database's records; used after bulk changes outside the writer.
-    void resetTable(EntryTable &&table);
 
     // Groups changes into one database transaction. Unless commit() succeeds, the database rolls back
     // and every record the batch touched is restored in memory, so memory never runs ahead of the file.

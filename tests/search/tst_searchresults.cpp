@@ -1,5 +1,5 @@
 #include "search/searchmatch.h"
-#include "search/searchresults.h"
+#include "views/paging.h"
 
 #include <QTest>
 
@@ -10,49 +10,9 @@ class TestSearchResults : public QObject
     Q_OBJECT
 
 private slots:
-    void children();
-    void page_data();
-    void page();
     void pagesOfMatches_data();
     void pagesOfMatches();
 };
-
-void TestSearchResults::children()
-{
-    QCOMPARE(SearchResults::Children({}), QList<QByteArray>{QByteArray()});
-    QCOMPARE(SearchResults::Children({12, 7, 130}), (QList<QByteArray>{"", "12", "7", "130"}));
-}
-
-void TestSearchResults::page_data()
-{
-    QTest::addColumn<int>("total");
-    QTest::addColumn<int>("page");
-    QTest::addColumn<int>("firstIndex");
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<bool>("hasPrevious");
-    QTest::addColumn<bool>("hasNext");
-
-    QTest::newRow("no results") << 0 << 0 << 0 << 0 << false << false;
-    QTest::newRow("one result") << 1 << 0 << 0 << 1 << false << false;
-    QTest::newRow("exactly 500") << 500 << 0 << 0 << 500 << false << false;
-    QTest::newRow("501, first page") << 501 << 0 << 0 << 500 << false << true;
-    QTest::newRow("501, second page") << 501 << 1 << 500 << 1 << true << false;
-    QTest::newRow("1000, second page") << 1000 << 1 << 500 << 500 << true << false;
-    QTest::newRow("1200, middle page") << 1200 << 1 << 500 << 500 << true << true;
-    QTest::newRow("1200, last page") << 1200 << 2 << 1000 << 200 << true << false;
-    QTest::newRow("beyond the end") << 10 << 1 << 500 << 0 << true << false;
-}
-
-void TestSearchResults::page()
-{
-    QFETCH(int, total);
-    QFETCH(int, page);
-    const SearchResults::Page shown = SearchResults::PageAt(total, page);
-    QTEST(shown.firstIndex, "firstIndex");
-    QTEST(shown.rows, "rows");
-    QTEST(shown.hasPrevious, "hasPrevious");
-    QTEST(shown.hasNext, "hasNext");
-}
 
 void TestSearchResults::pagesOfMatches_data()
 {
@@ -77,17 +37,15 @@ void TestSearchResults::pagesOfMatches()
     }
     const QList<int> results = MatchEntries(records, "match", SearchMode::Title, 1);
     QCOMPARE(results.size(), matches);
-    const QList<QByteArray> children = SearchResults::Children(results);
-
-    const SearchResults::Page first = SearchResults::PageAt(int(results.size()), 0);
+    const Paging::Page first = Paging::page(int(results.size()), 0);
     QCOMPARE(first.rows, 500);
     QCOMPARE(first.hasNext, matches > 500);
-    QCOMPARE(children.at(first.firstIndex + 1), QByteArray("3"));
-    QCOMPARE(children.at(first.firstIndex + first.rows), QByteArray::number(3 + 2 * 499));
+    QCOMPARE(results.at(first.first), 3);
+    QCOMPARE(results.at(first.first + first.rows - 1), 3 + 2 * 499);
     if (matches > 500) {
-        const SearchResults::Page second = SearchResults::PageAt(int(results.size()), 1);
+        const Paging::Page second = Paging::page(int(results.size()), 1);
         QCOMPARE(second.rows, 1);
-        QCOMPARE(children.at(second.firstIndex + 1), QByteArray::number(3 + 2 * 500));
+        QCOMPARE(results.at(second.first), 3 + 2 * 500);
     }
 }
 

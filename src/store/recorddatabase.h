@@ -39,9 +39,17 @@ public:
 
     // Creates a new, empty, unprotected database file with the given fields. Fails if the file exists.
     bool create(const QString &path, const QList<FieldDecl> &fields);
+    enum class Access
+    {
+        ReadWrite,
+        // Never writes the file or its journal; works on a read-only mount or a full disk. Writes fail.
+        ReadOnly
+    };
+
     // Opens an existing file (never creates one). A protected file needs the right password; an
-    // unprotected one ignores it. Checks the file's structure first, so a damaged file fails here.
-    bool open(const QString &path, const QByteArray &password = {});
+    // unprotected one ignores it. Checks the file's structure first, so a damaged file fails here,
+    // and then leaves the file and its journal exactly as found.
+    bool open(const QString &path, const QByteArray &password = {}, Access access = Access::ReadWrite);
     // Checkpoints the journal into the file, so the file alone holds the data, and closes it.
     // False if that final step failed (nothing is lost: the journal is replayed at the next open).
     bool close();

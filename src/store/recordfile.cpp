@@ -117,11 +117,12 @@ bool RecordDatabase::create(const QString &path, const QList<FieldDecl> &fields)
     return false;
 }
 
-bool RecordDatabase::open(const QString &path, const QByteArray &password)
+bool RecordDatabase::open(const QString &path, const QByteArray &password, Access access)
 {
     close();
     m_path = path;
     m_error.clear();
+    (void)access; // read-only opening comes next
     if (checkFile() && openConnection(SQLITE_OPEN_READWRITE) && loadLayout() && checkPages() && unlock(password) &&
         configure())
         return true;

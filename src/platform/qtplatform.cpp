@@ -11,10 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 QtPlatform::QtPlatform() = default;
 
@@ -73,29 +70,10 @@ void QtPlatform::releaseIdleMemory()
 
 bool QtPlatform::acquireGuard(const QString &guardPath)
 {
-    releaseGuard();
-    // O_CLOEXEC: a restarted instance must never inherit the lock of the one that started it.
-    const QByteArray path = QFile::encodeName(guardPath);
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // The guard file carries no data; it is emptied when taken.
-    if (::ftruncate(fd, 0) != 0) {
-        // An unwritable but lockable guard still guards; nothing depends on its size.
-    }
-    m_guardFd = fd;
-    return true;
+    return m_guard.acquire(guardPath) == InstanceGuard::Result::Acquired;
 }
 
 void QtPlatform::releaseGuard()
 {
-    if (m_guardFd >= 0) {
-        ::flock(m_guardFd, LOCK_UN);
-        ::close(m_guardFd);
-        m_guardFd = -1;
-    }
+    m_guard.release();
 }

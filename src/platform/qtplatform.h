@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/instanceguard.h"
 #include "platform/platform.h"
 
 // The desktop implementation: portable Qt plus the few POSIX calls the guard and memory release need.
@@ -22,5 +23,5 @@ public:
     void releaseGuard() override;
 
 private:
-    int m_guardFd = -1;
+    InstanceGuard m_guard;
 };

@@ -17,7 +17,7 @@ public:
     QString favoritesFolder() const override { return m_folder; }
     bool startProgram(const QStringList &) override { return false; }
     void releaseIdleMemory() override {}
-    bool acquireGuard(const QString &) override { return true; }
+    InstanceGuard::Result acquireGuard(const QString &, QString *) override { return InstanceGuard::Result::Acquired; }
     void releaseGuard() override {}
 
 private:

@@ -11,9 +11,10 @@ class Platform;
 // and which of the three roads it takes.
 struct StartupDecision
 {
-    enum class Road {
-        EndSilently, // guard file missing or held by a running instance, or screen too tall
-        Failed,      // the collection database cannot be used; `error` says why
+    enum class Road
+    {
+        EndSilently, // the guard is held by a running instance, or the screen is too tall
+        Failed,      // the data folder, its guard or its collection cannot be used; `error` says why
         Welcome,     // a new collection of only its two fixed records
         Password,    // a protected collection
         Load,        // any other collection: load at once
@@ -28,5 +29,5 @@ struct StartupDecision
 inline constexpr int MaxScreenHeight = 5000;
 
 // Takes the single-instance guard, examines the collection database and the screen, and picks the road.
-// On EndSilently and Failed nothing has been written; the guard is released again on Failed.
+// On EndSilently and Failed nothing has been written and the guard is not held.
 StartupDecision decideStartup(Platform &platform, const DataFolder &folder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/instanceguard.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -28,7 +30,8 @@ public:
     virtual void releaseIdleMemory() = 0;
 
     // Takes the single-instance guard: an exclusive, non-blocking lock on the existing guard file.
-    // False if the file does not exist or another process holds it.
-    virtual bool acquireGuard(const QString &guardPath) = 0;
+    // HeldElsewhere when another process holds it; Failed when the file is missing, not a file or
+    // cannot be locked, with *error naming the file and the reason.
+    virtual InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) = 0;
     virtual void releaseGuard() = 0;
 };

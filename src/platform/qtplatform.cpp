@@ -68,9 +68,12 @@ void QtPlatform::releaseIdleMemory()
     malloc_trim(0);
 }
 
-bool QtPlatform::acquireGuard(const QString &guardPath)
+InstanceGuard::Result QtPlatform::acquireGuard(const QString &guardPath, QString *error)
 {
-    return m_guard.acquire(guardPath) == InstanceGuard::Result::Acquired;
+    const InstanceGuard::Result result = m_guard.acquire(guardPath);
+    if (error)
+        *error = m_guard.errorString();
+    return result;
 }
 
 void QtPlatform::releaseGuard()

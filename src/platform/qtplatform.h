@@ -19,7 +19,7 @@ public:
     QString favoritesFolder() const override;
     bool startProgram(const QStringList &arguments) override;
     void releaseIdleMemory() override;
-    bool acquireGuard(const QString &guardPath) override;
+    InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) override;
     void releaseGuard() override;
 
 private:

@@ -9,8 +9,11 @@
 #include "support/testcollection.h"
 #include "views/ui_pickuppopup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +28,8 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void silentEnds_data();
     void silentEnds();
+    void unusableDataFolderFails_data();
+    void unusableDataFolderFails();
     void roads_data();
     void roads();
     void damagedDatabaseFails_data();
@@ -38,42 +43,108 @@ private Q_SLOTS:
     void toolbarAndExportButtons();
 };
 
-// Start-up ends without a word when another instance runs, the guard file is gone, or the screen is
-// taller than the backdrop.
+// Start-up ends without a word when another instance runs or the screen is taller than the backdrop.
 void TestStartup::silentEnds_data()
 {
-    QTest::addColumn<bool>("removeGuard");
     QTest::addColumn<bool>("heldElsewhere");
     QTest::addColumn<int>("screenHeight");
     QTest::addColumn<Road>("road");
 
-    QTest::newRow("second instance") << false << true << 1080 << Road::EndSilently;
-    QTest::newRow("guard file missing") << true << false << 1080 << Road::EndSilently;
-    QTest::newRow("screen 5000 is accepted") << false << false << 5000 << Road::Welcome;
-    QTest::newRow("screen 5001 ends") << false << false << 5001 << Road::EndSilently;
+    QTest::newRow("second instance") << true << 1080 << Road::EndSilently;
+    QTest::newRow("screen 5000 is accepted") << false << 5000 << Road::Welcome;
+    QTest::newRow("screen 5001 ends") << false << 5001 << Road::EndSilently;
 }
 
 void TestStartup::silentEnds()
 {
-    QFETCH(bool, removeGuard);
     QFETCH(bool, heldElsewhere);
     QFETCH(int, screenHeight);
     QFETCH(Road, road);
 
     TestCollection collection;
     QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
-    if (removeGuard)
-        QVERIFY(QFile::remove(collection.folder().guardPath()));
     FakePlatform platform(collection.programFolder(), QSize(1920, screenHeight));
     platform.setGuardHeldElsewhere(heldElsewhere);
 
     SidebarWindow window(platform);
     const StartupDecision decision = window.start();
     QCOMPARE(decision.road, road);
+    QVERIFY(decision.error.isEmpty());
     if (road == Road::EndSilently) {
         QVERIFY(!window.isVisible());
         QVERIFY(!window.backdrop());
+        QVERIFY(!platform.guardHeld());
     }
+}
+
+enum class Breakage
+{
+    GuardMissing,
+    GuardIsFolder,
+    DataFolderMissing,
+    DataFolderReadOnly,
+    CollectionReadOnly
+};
+Q_DECLARE_METATYPE(Breakage)
+
+// A data folder the program cannot run from is an error naming the path, never a silent end: the
+// guard, the folder itself, and the folder and file the engine's journal writes to.
+void TestStartup::unusableDataFolderFails_data()
+{
+    QTest::addColumn<Breakage>("breakage");
+    QTest::addColumn<QString>("named"); // the file name the message must hold, relative to the data folder
+
+    const DataFolder names(QStringLiteral("."));
+    QTest::newRow("guard file missing") << Breakage::GuardMissing << names.guardPath();
+    QTest::newRow("guard file is a folder") << Breakage::GuardIsFolder << names.guardPath();
+    QTest::newRow("data folder missing") << Breakage::DataFolderMissing << QStringLiteral(".");
+    QTest::newRow("data folder read-only") << Breakage::DataFolderReadOnly << QStringLiteral(".");
+    QTest::newRow("collection read-only") << Breakage::CollectionReadOnly << names.collectionPath();
+}
+
+void TestStartup::unusableDataFolderFails()
+{
+    QFETCH(Breakage, breakage);
+    QFETCH(QString, named);
+
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.close();
+    const DataFolder folder = collection.folder();
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    switch (breakage) {
+    case Breakage::GuardMissing:
+        QVERIFY(QFile::remove(folder.guardPath()));
+        break;
+    case Breakage::GuardIsFolder:
+        QVERIFY(QFile::remove(folder.guardPath()));
+        QVERIFY(QDir().mkdir(folder.guardPath()));
+        break;
+    case Breakage::DataFolderMissing:
+        QVERIFY(QDir(folder.dir()).removeRecursively());
+        break;
+    case Breakage::DataFolderReadOnly:
+        QVERIFY(QFile::setPermissions(folder.dir(), readOnly));
+        break;
+    case Breakage::CollectionReadOnly:
+        QVERIFY(QFile::setPermissions(folder.collectionPath(), QFile::ReadOwner));
+        break;
+    }
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder.dir(), readOnly | QFile::WriteOwner); });
+    if ((breakage == Breakage::DataFolderReadOnly || breakage == Breakage::CollectionReadOnly) &&
+        QFileInfo(folder.dir()).isWritable() && QFileInfo(folder.collectionPath()).isWritable())
+        QSKIP("this user writes past file permissions (root); tst_process covers it as an ordinary user");
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    const StartupDecision decision = window.start();
+    QCOMPARE(decision.road, Road::Failed);
+    const QString path = QDir::cleanPath(QDir(folder.dir()).filePath(named));
+    QVERIFY2(decision.error.startsWith(path + QLatin1Char(':')), qPrintable(decision.error));
+    QVERIFY(!platform.guardHeld());
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.backdrop());
+    QVERIFY(!QFile::exists(folder.collectionPath() + QStringLiteral("-wal")));
 }
 
 void TestStartup::roads_data()

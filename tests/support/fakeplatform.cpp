@@ -1,7 +1,5 @@
 #include "support/fakeplatform.h"
 
-#include <QFileInfo>
-
 FakePlatform::FakePlatform(const QString &programFolder, QSize screen)
     : m_programFolder(programFolder), m_screen(screen), m_desktop(programFolder + QStringLiteral("/Desktop")),
       m_favorites(programFolder + QStringLiteral("/Favorites"))
@@ -20,15 +18,16 @@ bool FakePlatform::startProgram(const QStringList &arguments)
     return true;
 }
 
-bool FakePlatform::acquireGuard(const QString &guardPath)
+InstanceGuard::Result FakePlatform::acquireGuard(const QString &guardPath, QString *error)
 {
-    if (!QFileInfo::exists(guardPath) || m_heldElsewhere)
-        return false;
-    m_guardHeld = true;
-    return true;
+    const InstanceGuard::Result result =
+        m_heldElsewhere ? InstanceGuard::Result::HeldElsewhere : m_guard.acquire(guardPath);
+    if (error)
+        *error = m_heldElsewhere ? QString() : m_guard.errorString();
+    return result;
 }
 
 void FakePlatform::releaseGuard()
 {
-    m_guardHeld = false;
+    m_guard.release();
 }

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 // The platform as tests see it: a fixed screen, a pointer the test moves, recorded opened addresses
-// and program starts, and folders inside a temporary directory.
+// and program starts, folders inside a temporary directory, and a guard another instance can be made
+// to hold.
 class FakePlatform : public Platform
 {
 public:
@@ -21,7 +22,7 @@ public:
     QString favoritesFolder() const override { return m_favorites; }
     bool startProgram(const QStringList &arguments) override;
     void releaseIdleMemory() override { ++releaseCount; }
-    bool acquireGuard(const QString &guardPath) override;
+    InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) override;
     void releaseGuard() override;
 
     void setScreen(QSize screen) { m_screen = screen; }
@@ -29,7 +30,7 @@ public:
     void setFavoritesFolder(const QString &dir) { m_favorites = dir; }
     // Makes the guard look held by another running instance.
     void setGuardHeldElsewhere(bool held) { m_heldElsewhere = held; }
-    bool guardHeld() const { return m_guardHeld; }
+    bool guardHeld() const { return m_guard.isHeld(); }
 
     QStringList openedAddresses;
     QList<QStringList> startedPrograms;
@@ -42,5 +43,7 @@ private:
     QString m_desktop;
     QString m_favorites;
     bool m_heldElsewhere = false;
-    bool m_guardHeld = false;
+    // The real lock on the test's own guard file, so a missing or unusable file fails as it would
+    // for the program.
+    InstanceGuard m_guard;
 };

@@ -1,5 +1,7 @@
 #include "store/recorddatabase_p.h"
 
+#include "store/recordchecksum.h"
+
 // RecordDatabase: the cached statements, and reading, scanning and writing records through them.
 
 #include <QDir>
@@ -41,6 +43,11 @@ QByteArray RecordDatabase::Private::recordColumns(bool sealed) const
     return columns.join(',') + (sealed ? ',' + QByteArray(SealedColumn) : QByteArray());
 }
 
+QByteArray RecordDatabase::Private::selectColumns(bool sealed) const
+{
+    return recordColumns(sealed) + (layout.hasChecksums ? ',' + QByteArray(ChecksumColumn) : QByteArray());
+}
+
 // ?2, ?3, ... for the columns of recordColumns(); ?1 is the record number.
 QByteArray RecordDatabase::Private::placeholders(bool sealed) const
 {
@@ -51,9 +58,25 @@ QByteArray RecordDatabase::Private::placeholders(bool sealed) const
     return out;
 }
 
+// Writes a whole record from ?1 and placeholders(), its checksum computed from the same values.
 QByteArray RecordDatabase::Private::updateSql(bool sealed) const
 {
-    return "UPDATE records SET (" + recordColumns(sealed) + ")=(" + placeholders(sealed) + ") WHERE rec=?1";
+    if (!layout.hasChecksums)
+        return "UPDATE records SET (" + recordColumns(sealed) + ")=(" + placeholders(sealed) + ") WHERE rec=?1";
+    return "UPDATE records SET (" + selectColumns(sealed) + ")=(" + placeholders(sealed) + ',' +
+           RecordChecksum::FunctionName + "(?1," + placeholders(sealed) + ")) WHERE rec=?1";
+}
+
+// Writes one field of an unprotected record from ?2; the checksum takes the other cells as stored.
+QByteArray RecordDatabase::Private::writeFieldSql(int field) const
+{
+    QByteArray sql = "UPDATE records SET " + columns[field] + "=?2";
+    if (layout.hasChecksums) {
+        QList<QByteArray> stored = columns;
+        stored[field] = "?2";
+        sql += ',' + QByteArray(ChecksumColumn) + '=' + RecordChecksum::FunctionName + "(rec," + stored.join(',') + ')';
+    }
+    return sql + " WHERE rec=?1";
 }
 
 QByteArray RecordDatabase::Private::sqlFor(Op op, int field) const
@@ -64,11 +87,14 @@ QByteArray RecordDatabase::Private::sqlFor(Op op, int field) const
         return "SELECT " + columns[field] + (sealed ? ',' + QByteArray(SealedColumn) : QByteArray()) +
                " FROM records WHERE rec=?1";
     case WriteField:
-        return "UPDATE records SET " + columns[field] + "=?2 WHERE rec=?1";
+        return writeFieldSql(field);
     case ReadRecord:
-        return "SELECT " + recordColumns(sealed) + " FROM records WHERE rec=?1";
+        return "SELECT " + selectColumns(sealed) + " FROM records WHERE rec=?1";
     case InsertBlank:
-        return "INSERT INTO records(rec," + recordColumns(sealed) + ") VALUES(?1," + placeholders(sealed) + ')';
+        if (!layout.hasChecksums)
+            return "INSERT INTO records(rec," + recordColumns(sealed) + ") VALUES(?1," + placeholders(sealed) + ')';
+        return "INSERT INTO records(rec," + selectColumns(sealed) + ") VALUES(?1," + placeholders(sealed) + ',' +
+               RecordChecksum::FunctionName + "(?1," + placeholders(sealed) + "))";
     case UpdateRecord:
         return updateSql(sealed);
     }
@@ -216,7 +242,7 @@ bool RecordDatabase::readRecordWith(int n, QList<FieldValue> *values) const
 bool RecordDatabase::scan(int from, const Visit &visit) const
 {
     const QByteArray sql =
-        "SELECT rec," + d->recordColumns(d->key != nullptr) + " FROM records WHERE rec>=?1 ORDER BY rec";
+        "SELECT rec," + d->selectColumns(d->key != nullptr) + " FROM records WHERE rec>=?1 ORDER BY rec";
     sqlite3_stmt *raw = nullptr;
     int rc = sqlite3_prepare_v2(d->db, sql.constData(), -1, &raw, nullptr);
     const Stmt stmt(raw); // our own, not cached: a visitor may read, write or even close meanwhile

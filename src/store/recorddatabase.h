@@ -126,12 +126,16 @@ private:
     // The file (recordfile.cpp).
     bool checkFile() const;
     bool openConnection(int flags);
+    bool openForReading();
+    bool reopenForWriting();
+    void closeConnection();
     bool loadLayout();
     bool checkPages();
     bool configure();
     bool buildSchema(const QList<FieldDecl> &fields);
     // Rows to values and back (recordrows.cpp).
     bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
+    bool checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const;
     bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
     bool takeSealed(sqlite3_value *cell, int n, int field, FieldValue *out) const;
     bool openSealed(sqlite3_stmt *stmt, int col, int n) const;

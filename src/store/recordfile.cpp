@@ -2,8 +2,11 @@
 
 // RecordDatabase: creating, opening, checking, inspecting and closing its file.
 
+#include "store/recordchecksum.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -34,7 +37,12 @@ bool RecordDatabase::checkFile() const
 bool RecordDatabase::openConnection(int flags)
 {
     sqlite3 *db = nullptr;
-    const QByteArray file = QFile::encodeName(m_path);
+    QByteArray file = QFile::encodeName(m_path);
+    if (flags & SQLITE_OPEN_URI) {
+        // Without a journal beside it the file alone holds every record: read it as immutable, so that
+        // not even the empty journal and index files that a reader would make appear beside it.
+        file = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    }
     // No mutex: a connection is only ever used by one thread at a time, and locking on every
     // column read costs a tenth of a full scan.
     const int rc = sqlite3_open_v2(file.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -49,6 +57,53 @@ bool RecordDatabase::openConnection(int flags)
     sqlite3_busy_timeout(db, 2000);
     d->db = db;
     ++d->session;
+    if (!RecordChecksum::registerFunction(db))
+        return fail(QStringLiteral("cannot set up the record checksums"));
+    return true;
+}
+
+bool RecordDatabase::openForReading()
+{
+    const bool journal = QFileInfo::exists(m_path + QLatin1String("-wal"));
+    return openConnection(SQLITE_OPEN_READONLY | (journal ? 0 : SQLITE_OPEN_URI));
+}
+
+// Closes the connection alone, keeping the fields and the key; a read-only one folds nothing in.
+void RecordDatabase::closeConnection()
+{
+    d->finalizeAll();
+    sqlite3_close_v2(d->db);
+    d->db = nullptr;
+    ++d->session;
+}
+
+// Trades the read-only connection that checked the file for one that writes, and brings a file of an
+// older format up to date.
+bool RecordDatabase::reopenForWriting()
+{
+    const bool wasProtected = d->layout.isProtected;
+    closeConnection();
+    if (!openConnection(SQLITE_OPEN_READWRITE) || !loadLayout())
+        return false;
+    if (d->layout.isProtected != wasProtected)
+        return fail(QStringLiteral("the file changed while it was being opened"));
+    if (!configure())
+        return false;
+    if (d->layout.hasChecksums)
+        return true;
+    const QByteArray columns = d->recordColumns(d->layout.isProtected);
+    const bool ok = exec("BEGIN IMMEDIATE") && [&] {
+        const QString why = addChecksums(d->db, columns);
+        return why.isEmpty() || fail(QStringLiteral("adding record checksums: %1").arg(why));
+    }() && exec("COMMIT");
+    if (!ok) {
+        const QString error = m_error;
+        if (!sqlite3_get_autocommit(d->db))
+            exec("ROLLBACK");
+        m_error = error;
+        return false;
+    }
+    d->layout.hasChecksums = true;
     return true;
 }
 
@@ -122,9 +177,13 @@ bool RecordDatabase::open(const QString &path, const QByteArray &password, Acces
     close();
     m_path = path;
     m_error.clear();
-    (void)access; // read-only opening comes next
-    if (checkFile() && openConnection(SQLITE_OPEN_READWRITE) && loadLayout() && checkPages() && unlock(password) &&
-        configure())
+    // Everything is checked on a read-only connection first. A file that fails, or a journal beside it
+    // that belongs to another file, is then left exactly as found: closing a read-write connection
+    // would fold that journal into the file for good.
+    bool ok = checkFile() && openForReading() && loadLayout() && checkPages() && unlock(password);
+    if (ok && access == Access::ReadWrite)
+        ok = reopenForWriting();
+    if (ok)
         return true;
     const QString error = m_error;
     close();
@@ -140,7 +199,7 @@ bool RecordDatabase::close()
     bool ok = true;
     if (!sqlite3_get_autocommit(d->db))
         ok = exec("ROLLBACK");
-    if (ok && !d->probe && !sqlite3_db_readonly(d->db, "main")) {
+    if (ok && !sqlite3_db_readonly(d->db, "main")) {
         // Folds the journal into the file, so that the file alone holds the data when it is copied.
         const int rc = sqlite3_wal_checkpoint_v2(d->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         ok = rc == SQLITE_OK || failSqlite(rc, QStringLiteral("writing the journal back into the file"));
@@ -166,10 +225,7 @@ bool RecordDatabase::inspect(const QString &path, int *count, bool *isProtected,
 {
     RecordDatabase probe;
     probe.m_path = path;
-    probe.d->probe = true;
-    // Read-write although it only reads: a read-only connection leaves -wal and -shm files behind,
-    // which SQLite removes when the last read-write connection closes.
-    const bool ok = probe.checkFile() && probe.openConnection(SQLITE_OPEN_READWRITE) && probe.loadLayout();
+    const bool ok = probe.checkFile() && probe.openForReading() && probe.loadLayout();
     const Layout layout = probe.d->layout;
     probe.close();
     if (error)

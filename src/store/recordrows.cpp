@@ -1,5 +1,7 @@
 #include "store/recorddatabase_p.h"
 
+#include "store/recordchecksum.h"
+
 // RecordDatabase: turning a row's cells into values and values into a statement's bindings,
 // opening and sealing a protected record's blob on the way.
 
@@ -73,6 +75,20 @@ bool RecordDatabase::openSealed(sqlite3_stmt *stmt, int col, int n) const
     return fail(QStringLiteral("record %1 cannot be decrypted (damaged, or moved from another record)").arg(n));
 }
 
+// Compares the checksum stored after a row's cells with the cells themselves.
+bool RecordDatabase::checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const
+{
+    const int cellCount = int(d->fields.size()) + (d->key ? 1 : 0);
+    d->cells.resize(size_t(cellCount));
+    for (int c = 0; c < cellCount; ++c)
+        d->cells[size_t(c)] = sqlite3_column_value(stmt, firstColumn + c);
+    sqlite3_value *stored = sqlite3_column_value(stmt, firstColumn + cellCount);
+    if (sqlite3_value_type(stored) == SQLITE_INTEGER &&
+        sqlite3_value_int64(stored) == RecordChecksum::of(n, d->cells.data(), cellCount))
+        return true;
+    return fail(damaged(QStringLiteral("record %1 does not match its checksum").arg(n)));
+}
+
 bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const
 {
     const int count = int(d->fields.size());
@@ -84,7 +100,8 @@ bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList
         if (!decodeCell(stmt, firstColumn + f, n, f, out + f))
             return false;
     }
-    return true;
+    // Checked last, so that damage a seal or a cell's type already tells is reported as such.
+    return !d->layout.hasChecksums || checkRow(stmt, firstColumn, n);
 }
 
 bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value,

@@ -1,5 +1,7 @@
 #include "store/recordschema.h"
 
+#include "store/recordchecksum.h"
+
 #include <QSet>
 
 #include <sqlite3.h>
@@ -11,9 +13,11 @@ namespace RecordSchema {
 namespace {
 
 constexpr const char *FormatName = "yendra-records";
-constexpr qint64 FormatVersion = 2;
-// The last version that sealed each value alone; its plain files are laid out as now.
-constexpr qint64 PerValueSealing = 1;
+constexpr qint64 FormatVersion = 3;
+// The first version whose records carry checksums.
+constexpr qint64 Checksums = 3;
+// The oldest version still read: records sealed whole, no checksums yet.
+constexpr qint64 OldestVersion = 2;
 constexpr int MaxFieldName = 64;
 constexpr int MaxFields = 1000;
 
@@ -79,7 +83,7 @@ QString checkFormat(sqlite3 *db, qint64 *version)
         return why;
     if (format != FormatName)
         return notOurs(QStringLiteral("no format mark"));
-    if (*version != FormatVersion && *version != PerValueSealing)
+    if (*version < OldestVersion || *version > FormatVersion)
         return QStringLiteral("unsupported format version %1").arg(*version);
     return {};
 }
@@ -100,13 +104,15 @@ QString readFields(sqlite3 *db, QList<RecordDatabase::FieldDecl> *fields)
     return {};
 }
 
-QString checkColumns(sqlite3 *db, const QList<RecordDatabase::FieldDecl> &fields, bool isProtected)
+QString checkColumns(sqlite3 *db, const Layout &layout)
 {
     QSet<QByteArray> expected;
-    for (const auto &decl : fields)
+    for (const auto &decl : layout.fields)
         expected.insert("f_" + decl.name);
-    if (isProtected)
+    if (layout.isProtected)
         expected.insert(SealedColumn);
+    if (layout.hasChecksums)
+        expected.insert(ChecksumColumn);
     QSet<QByteArray> found;
     bool recordKey = false;
     const QString why = eachRow(db, "PRAGMA table_info(records)", [&](sqlite3_stmt *s) {
@@ -239,6 +245,7 @@ QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields)
                      "CREATE TABLE records(rec INTEGER PRIMARY KEY";
     for (const auto &decl : fields)
         sql += ',' + columnName(decl.name);
+    sql += ',' + QByteArray(ChecksumColumn) + " INTEGER NOT NULL";
     sql += ");INSERT INTO meta VALUES('format', '" + QByteArray(FormatName) + "'), ('version', " +
            QByteArray::number(FormatVersion) + ");INSERT INTO fields VALUES";
     for (int i = 0; i < fields.size(); ++i) {
@@ -250,20 +257,18 @@ QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields)
 
 QString readLayout(sqlite3 *db, Layout *layout)
 {
-    qint64 version = -1;
+    qint64 &version = layout->version;
+    version = -1;
     QString why = checkObjects(db);
     if (why.isEmpty())
         why = checkFormat(db, &version);
+    layout->hasChecksums = version >= Checksums;
     if (why.isEmpty())
         why = readFields(db, &layout->fields);
     if (why.isEmpty())
         why = readKeyParams(db, layout);
-    // Its values would not open the way we seal them now; refuse it rather than misread it.
-    if (layout->isProtected && version == PerValueSealing)
-        why = QStringLiteral("a protected file of format version %1, which this version of the program cannot read")
-                  .arg(version);
     if (why.isEmpty())
-        why = checkColumns(db, layout->fields, layout->isProtected);
+        why = checkColumns(db, *layout);
     if (why.isEmpty())
         why = readCount(db, &layout->count);
     return why;
@@ -279,6 +284,21 @@ QString checkPages(sqlite3 *db)
     if (!why.isEmpty())
         return why;
     return verdict == QLatin1String("ok") ? QString() : damaged(verdict);
+}
+
+QString addChecksums(sqlite3 *db, const QByteArray &recordColumns)
+{
+    const auto run = [db](const QByteArray &sql) {
+        return eachRow(db, sql.constData(), [](sqlite3_stmt *) { return QString(); });
+    };
+    // A column added to existing rows needs a default; every row gets its checksum right after.
+    QString why = run("ALTER TABLE records ADD COLUMN " + QByteArray(ChecksumColumn) + " INTEGER NOT NULL DEFAULT 0");
+    if (why.isEmpty())
+        why = run("UPDATE records SET " + QByteArray(ChecksumColumn) + '=' + RecordChecksum::FunctionName + "(rec," +
+                  recordColumns + ')');
+    if (why.isEmpty())
+        why = run("UPDATE meta SET value=" + QByteArray::number(FormatVersion) + " WHERE key='version'");
+    return why;
 }
 
 QString setSealedColumn(sqlite3 *db, bool present)

@@ -16,12 +16,12 @@ struct sqlite3_stmt;
 //   meta(key, value)      "format", "version", and for a protected file "salt", "opslimit",
 //                         "memlimit" and "verifier"
 //   fields(pos, name, type) the declarations in order
-//   records(rec INTEGER PRIMARY KEY, "f_<name>" ...) one column per field, with no declared type,
-//                         so that every value keeps the type it was written with.
+//   records(rec INTEGER PRIMARY KEY, "f_<name>" ..., sum) one column per field, with no declared
+//                         type, so that every value keeps the type it was written with, and the
+//                         record's checksum (see RecordChecksum).
 //                         A protected file adds "sealed": the record's text and bytes values sealed
 //                         together; their own columns then hold NULL, numbers stay in the clear.
-// Version 1 files had no "sealed" column and sealed each value alone; a plain one reads the same as
-// now, a protected one is refused.
+// Version 2 files have no checksums; opening one for writing adds them.
 // Functions return the reason of a failure, or an empty text.
 namespace RecordSchema {
 
@@ -30,7 +30,9 @@ struct Layout
 {
     QList<RecordDatabase::FieldDecl> fields;
     int count = 0;
+    qint64 version = 0;
     bool isProtected = false;
+    bool hasChecksums = false;
     RecordCipher::KeyParams key;
     QByteArray verifier;
 };
@@ -52,6 +54,7 @@ QString checkDecls(const QList<RecordDatabase::FieldDecl> &fields);
 // The quoted column of a field whose name checkDecls() accepted.
 QByteArray columnName(const QByteArray &field);
 inline constexpr const char *SealedColumn = "sealed";
+inline constexpr const char *ChecksumColumn = "sum";
 // The statements that make the tables of an empty file for accepted declarations.
 QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields);
 
@@ -62,6 +65,9 @@ QString checkPages(sqlite3 *db);
 // Replaces the key parameters; none (a null params) makes the file unprotected.
 // Also marks the file with the current format version.
 QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByteArray &verifier);
+// Gives a file without checksums its checksum column, fills it over recordColumns (the stored
+// columns in order, as RecordChecksum covers them) and marks the current format version.
+QString addChecksums(sqlite3 *db, const QByteArray &recordColumns);
 // Adds or removes the column of the sealed values.
 QString setSealedColumn(sqlite3 *db, bool present);
 

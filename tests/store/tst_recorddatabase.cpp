@@ -137,7 +137,13 @@ private slots:
     void sealedRecords();
     void writingOneValueKeepsTheOthers_data();
     void writingOneValueKeepsTheOthers();
-    void plainFilesOfTheFirstFormatStillOpen();
+    void filesWithoutChecksumsGainThem();
+    void checksumsFindChangedRecords_data();
+    void checksumsFindChangedRecords();
+    void readOnlyOpeningWritesNothing_data();
+    void readOnlyOpeningWritesNothing();
+    void foreignJournalLeavesFilesAsFound_data();
+    void foreignJournalLeavesFilesAsFound();
     void rolledBackTransactionLeavesFileAsItWas();
     void nestedTransactions_data();
     void nestedTransactions();
@@ -638,32 +644,208 @@ void TestRecordDatabase::writingOneValueKeepsTheOthers()
                                         FieldValue::text({}), FieldValue::bytes({})}));
 }
 
-// Files made before records were sealed whole: a plain one is laid out as now and opens; a
-// protected one is in damagedFiles().
-void TestRecordDatabase::plainFilesOfTheFirstFormatStillOpen()
+// Files from before checksums are read as they are when only read, and gain checksums when opened
+// for writing; from then on a change behind the engine's back is found.
+void TestRecordDatabase::filesWithoutChecksumsGainThem()
 {
     const QString file = newFile();
     QString error;
     QVERIFY2(makeSample(file, 3, {}, &error), qPrintable(error));
-    error = rawExec(file, "UPDATE meta SET value=1 WHERE key='version'");
+    error = rawExec(file, "ALTER TABLE records DROP COLUMN sum; UPDATE meta SET value=2 WHERE key='version'");
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray before = fileBytes(file);
+    const Rows expected = {sampleRecord(1), sampleRecord(2), sampleRecord(3)};
 
     RecordDatabase db;
-    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    QVERIFY2(db.open(file, {}, RecordDatabase::Access::ReadOnly), qPrintable(db.errorString()));
     bool ok = false;
-    QCOMPARE(readAll(db, &ok), Rows({sampleRecord(1), sampleRecord(2), sampleRecord(3)}));
-    QVERIFY2(db.write(2, "t", FieldValue::text("edited")), qPrintable(db.errorString()));
+    QCOMPARE(readAll(db, &ok), expected);
+    QVERIFY2(ok, qPrintable(db.errorString()));
+    QVERIFY(!db.write(2, "t", FieldValue::text("edited")));
     QVERIFY(db.close());
-    QCOMPARE(rawValue(file, "SELECT value FROM meta WHERE key='version'"), QByteArray("1"));
+    QCOMPARE(fileBytes(file), before);
 
-    // Protecting it writes the current format.
     QVERIFY2(db.open(file), qPrintable(db.errorString()));
-    QVERIFY2(db.setPassword(Password), qPrintable(db.errorString()));
+    QCOMPARE(readAll(db, &ok), expected);
+    QVERIFY2(ok, qPrintable(db.errorString()));
     QVERIFY(db.close());
-    QCOMPARE(rawValue(file, "SELECT value FROM meta WHERE key='version'"), QByteArray("2"));
-    QVERIFY2(db.open(file, Password), qPrintable(db.errorString()));
-    QCOMPARE(db.read(2, "t"), FieldValue::text("edited"));
-    QCOMPARE(db.read(3, "b"), sampleRecord(3)[4]);
+    QCOMPARE(rawValue(file, "SELECT value FROM meta WHERE key='version'"), QByteArray("3"));
+
+    error = rawExec(file, "UPDATE records SET f_i=7 WHERE rec=2");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(db.open(file), qPrintable(db.errorString()));
+    readAll(db, &ok);
+    QVERIFY(!ok);
+    QVERIFY2(db.errorString().contains(QLatin1String("record 2 does not match its checksum")),
+             qPrintable(db.errorString()));
+}
+
+void TestRecordDatabase::checksumsFindChangedRecords_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<FileMaker>("tamper");
+    QTest::addColumn<int>("record");
+    const auto sql = [](const QByteArray &statement) {
+        return FileMaker([=](const QString &file) {
+            if (const QString error = rawExec(file, statement); !error.isEmpty())
+                qFatal("%s", qPrintable(error));
+        });
+    };
+    // Three bits of one letter flipped in the file itself, as a failing disk would: the pages stay
+    // well-formed, so only the checksum can tell.
+    const FileMaker flipBits = [](const QString &file) {
+        QByteArray data = fileBytes(file);
+        const qsizetype at = data.indexOf("标题 7");
+        if (at < 0)
+            qFatal("sample text not found");
+        data[at + qsizetype(qstrlen("标题 "))] = char('7' ^ 0x07);
+        writeFile(file, data);
+    };
+    QTest::newRow("bits flipped in a text") << QByteArray() << flipBits << 7;
+    QTest::newRow("number changed") << QByteArray() << sql("UPDATE records SET f_i=f_i+1 WHERE rec=5") << 5;
+    QTest::newRow("real changed") << QByteArray() << sql("UPDATE records SET f_r=0.5 WHERE rec=4") << 4;
+    QTest::newRow("texts of two records swapped")
+        << QByteArray() << sql("UPDATE records SET f_t=(SELECT f_t FROM records WHERE rec=9) WHERE rec=8") << 8;
+    QTest::newRow("checksum zeroed") << QByteArray() << sql("UPDATE records SET sum=0 WHERE rec=3") << 3;
+    QTest::newRow("checksum replaced by a text")
+        << QByteArray() << sql("UPDATE records SET sum='abc' WHERE rec=6") << 6;
+    // Numbers and logicals of a protected record are not sealed; the checksum covers them too.
+    QTest::newRow("number of a protected record changed")
+        << Password << sql("UPDATE records SET f_l=1-f_l WHERE rec=2") << 2;
+}
+
+// A record whose cells no longer match its checksum is reported as damage when it is read, naming
+// the record; the others still read.
+void TestRecordDatabase::checksumsFindChangedRecords()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(FileMaker, tamper);
+    QFETCH(int, record);
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 10, password, &error), qPrintable(error));
+    tamper(file);
+
+    RecordDatabase db;
+    QVERIFY2(db.open(file, password, RecordDatabase::Access::ReadOnly), qPrintable(db.errorString()));
+    const QString reason = QStringLiteral("the file is damaged (record %1 does not match its checksum)").arg(record);
+    bool ok = true;
+    readAll(db, &ok);
+    QVERIFY(!ok);
+    QVERIFY2(db.errorString().endsWith(reason), qPrintable(db.errorString()));
+    QList<FieldValue> values;
+    QVERIFY(!db.readRecord(record, &values));
+    QVERIFY2(db.errorString().endsWith(reason), qPrintable(db.errorString()));
+    QVERIFY2(db.readRecord(record == 1 ? 10 : 1, &values), qPrintable(db.errorString()));
+}
+
+void TestRecordDatabase::readOnlyOpeningWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("writerOpen");
+    QTest::newRow("plain, alone") << QByteArray() << false;
+    QTest::newRow("protected, alone") << Password << false;
+    QTest::newRow("plain, while a writer has it open") << QByteArray() << true;
+}
+
+// Reading only creates and changes nothing in the folder (so it works on a read-only mount or a full
+// disk), refuses writes, and still sees what a writer beside it has committed.
+void TestRecordDatabase::readOnlyOpeningWritesNothing()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(bool, writerOpen);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.ud"));
+    QString error;
+    QVERIFY2(makeSample(file, 4, password, &error), qPrintable(error));
+    RecordDatabase writer;
+    Rows expected = {sampleRecord(1), sampleRecord(2), sampleRecord(3), sampleRecord(4)};
+    if (writerOpen) {
+        QVERIFY2(writer.open(file, password), qPrintable(writer.errorString()));
+        QVERIFY2(writer.write(3, "t", FieldValue::text("from the writer")), qPrintable(writer.errorString()));
+        expected[2][0] = FieldValue::text("from the writer");
+    }
+    // Which files there are, and the bytes of each but the shared-memory index, where every reader
+    // marks what it reads.
+    const auto snapshot = [&dir] {
+        QStringList files;
+        for (const QFileInfo &info : QDir(dir.path()).entryInfoList(QDir::Files, QDir::Name)) {
+            const bool index = info.fileName().endsWith(QLatin1String("-shm"));
+            files.append(info.fileName() + QLatin1Char(' ') +
+                         (index ? QString() : QString::fromLatin1(fileBytes(info.filePath()).toHex())));
+        }
+        return files;
+    };
+    const QStringList before = snapshot();
+
+    RecordDatabase db;
+    QVERIFY2(db.open(file, password, RecordDatabase::Access::ReadOnly), qPrintable(db.errorString()));
+    bool ok = false;
+    QCOMPARE(readAll(db, &ok), expected);
+    QVERIFY2(ok, qPrintable(db.errorString()));
+    QVERIFY(!db.write(1, "t", FieldValue::text("changed")));
+    QVERIFY(db.addBlank() == 0);
+    QVERIFY(db.close());
+    int count = 0;
+    bool isProtected = false;
+    QVERIFY2(RecordDatabase::inspect(file, &count, &isProtected, &error), qPrintable(error));
+    QCOMPARE(count, 4);
+    QCOMPARE(isProtected, !password.isEmpty());
+    QCOMPARE(snapshot(), before);
+}
+
+void TestRecordDatabase::foreignJournalLeavesFilesAsFound_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("opened to write") << 0;
+    QTest::newRow("opened to read") << 1;
+    QTest::newRow("inspected") << 2;
+}
+
+// The journal of another database beside a collection (a copied or restored folder easily has one)
+// makes the collection look damaged. That must be all it does: the file and the journal stay as
+// found, and removing the journal gives every record back.
+void TestRecordDatabase::foreignJournalLeavesFilesAsFound()
+{
+    QFETCH(int, how);
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 50, {}, &error), qPrintable(error));
+
+    // Another database's journal, taken while that database is open so its changes are still in it.
+    const QString other = newFile();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE notes(x);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<136) "
+                          "INSERT INTO notes SELECT i FROM n",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QVERIFY(QFile::copy(other + QLatin1String("-wal"), file + QLatin1String("-wal")));
+    sqlite3_close(db);
+    const QByteArray fileBefore = fileBytes(file);
+    const QByteArray journalBefore = fileBytes(file + QLatin1String("-wal"));
+    QVERIFY(!journalBefore.isEmpty());
+
+    RecordDatabase collection;
+    bool opened = true;
+    if (how == 2)
+        opened = RecordDatabase::inspect(file, nullptr, nullptr, &error);
+    else
+        opened =
+            collection.open(file, {}, how == 0 ? RecordDatabase::Access::ReadWrite : RecordDatabase::Access::ReadOnly);
+    QVERIFY(!opened);
+    collection.close();
+    QCOMPARE(fileBytes(file), fileBefore);
+    QCOMPARE(fileBytes(file + QLatin1String("-wal")), journalBefore);
+
+    QVERIFY(QFile::remove(file + QLatin1String("-wal")));
+    QFile::remove(file + QLatin1String("-shm"));
+    QVERIFY2(collection.open(file), qPrintable(collection.errorString()));
+    bool ok = false;
+    QCOMPARE(readAll(collection, &ok).size(), 50);
+    QVERIFY2(ok, qPrintable(collection.errorString()));
 }
 
 void TestRecordDatabase::rolledBackTransactionLeavesFileAsItWas()
@@ -789,15 +971,14 @@ void TestRecordDatabase::damagedFiles_data()
                                     << notOurs << false;
     QTest::newRow("trigger added") << tampered("CREATE TRIGGER t AFTER UPDATE ON records BEGIN DELETE FROM meta; END")
                                    << notOurs << false;
-    QTest::newRow("newer format") << tampered("UPDATE meta SET value=3 WHERE key='version'")
-                                  << QStringLiteral("format version 3") << false;
-    // Protected as the first format did: each value sealed alone, no column of sealed records.
+    QTest::newRow("newer format") << tampered("UPDATE meta SET value=4 WHERE key='version'")
+                                  << QStringLiteral("format version 4") << false;
+    // Protected as a development format did: each value sealed alone, no column of sealed records.
     const QByteArray oldKey = "INSERT INTO meta VALUES('salt', randomblob(16)), ('opslimit', 2), "
                               "('memlimit', 67108864), ('verifier', randomblob(57));"
                               "UPDATE records SET f_t=randomblob(40), f_b=randomblob(30);";
-    QTest::newRow("protected file of the first format")
-        << tampered(oldKey + "UPDATE meta SET value=1 WHERE key='version'")
-        << QStringLiteral("a protected file of format version 1") << false;
+    QTest::newRow("first format") << tampered(oldKey + "UPDATE meta SET value=1 WHERE key='version'")
+                                  << QStringLiteral("format version 1") << false;
     QTest::newRow("key but no sealed records") << tampered(QByteArray(oldKey).replace("57", "56")) << damaged << false;
     QTest::newRow("sealed records but no key")
         << tampered("ALTER TABLE records ADD COLUMN sealed BLOB") << damaged << false;

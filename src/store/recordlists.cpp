@@ -51,10 +51,35 @@ static QByteArray wrapped(int n)
     return 'u' + QByteArray::number(n) + 'u';
 }
 
+// Drops every entry n, that is every piece between two separators that spells n. One pass over the
+// pieces, so that copies standing next to each other all go (a text replace would skip every other
+// one, since neighbours share their separator).
+static QByteArray dropEntries(const QByteArray &list, char sep, int n)
+{
+    qsizetype start = list.indexOf(sep);
+    if (start < 0)
+        return list;
+    ++start;
+    const QByteArray entry = QByteArray::number(n);
+    QByteArray out = list.left(start);
+    out.reserve(list.size());
+    while (start < list.size()) {
+        const qsizetype end = list.indexOf(sep, start);
+        if (end < 0) {
+            out += QByteArrayView(list).sliced(start);
+            break;
+        }
+        const QByteArrayView piece = QByteArrayView(list).sliced(start, end - start);
+        if (piece != entry)
+            out += QByteArrayView(list).sliced(start, end + 1 - start);
+        start = end + 1;
+    }
+    return out;
+}
+
 QByteArray uRemove(const QByteArray &uList, int n)
 {
-    QByteArray out = uList;
-    return out.replace(wrapped(n), "u");
+    return dropEntries(uList, 'u', n);
 }
 
 QByteArray uInsertBefore(const QByteArray &uList, int anchor, const QList<int> &numbers)
@@ -86,18 +111,14 @@ QByteArray uPrepend(const QByteArray &uList, int n)
 
 QByteArray starRemove(const QByteArray &starList, int n)
 {
-    // The leading "*" makes the first entry removable like any other; whole entries between two "*" match.
-    QByteArray t = '*' + starList;
-    t.replace('*' + QByteArray::number(n) + '*', "*");
-    return t.mid(1);
+    // The leading "*" makes the first entry removable like any other.
+    return dropEntries('*' + starList, '*', n).mid(1);
 }
 
 QByteArray starVisit(const QByteArray &starList, int n)
 {
     const QByteArray list = starList.isEmpty() ? QByteArray("0*") : starList;
-    QByteArray t = '*' + list;
-    t.replace('*' + QByteArray::number(n) + '*', "*");
-    return QByteArray::number(n) + t;
+    return QByteArray::number(n) + dropEntries('*' + list, '*', n);
 }
 
 QByteArray uJoin(const QList<int> &numbers)

@@ -1,5 +1,6 @@
 #include "store/recordlists.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace RecordLists;
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void edit();
     void read_data();
     void read();
+    void removalMatchesAPlainReference();
 };
 
 // Every editing rule as one table: operation, list before, argument(s), list after.
@@ -26,18 +28,20 @@ void TestRecordLists::edit_data()
     QTest::addColumn<QList<int>>("numbers");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("remove keeps longer numbers intact") << "remove" << QByteArray("u5u15u") << 5 << QList<int>{}
-                                                        << QByteArray("u15u");
+    QTest::newRow("remove keeps longer numbers intact")
+        << "remove" << QByteArray("u5u15u") << 5 << QList<int>{} << QByteArray("u15u");
     QTest::newRow("remove from the end") << "remove" << QByteArray("u15u5u") << 5 << QList<int>{} << QByteArray("u15u");
     QTest::newRow("remove the only entry") << "remove" << QByteArray("u7u") << 7 << QList<int>{} << QByteArray("u");
-    QTest::newRow("remove an absent number") << "remove" << QByteArray("u12u7u") << 1 << QList<int>{}
-                                             << QByteArray("u12u7u");
-    QTest::newRow("insert before 15") << "insert" << QByteArray("u5u15u") << 15 << QList<int>{7} << QByteArray("u5u7u15u");
-    QTest::newRow("insert block before anchor") << "insert" << QByteArray("u5u7u9u") << 7 << QList<int>{12, 13}
-                                                << QByteArray("u5u12u13u7u9u");
-    QTest::newRow("insert before first") << "insert" << QByteArray("u5u7u") << 5 << QList<int>{3} << QByteArray("u3u5u7u");
-    QTest::newRow("insert anchor absent leaves list") << "insert" << QByteArray("u5u7u") << 57 << QList<int>{3}
-                                                      << QByteArray("u5u7u");
+    QTest::newRow("remove an absent number")
+        << "remove" << QByteArray("u12u7u") << 1 << QList<int>{} << QByteArray("u12u7u");
+    QTest::newRow("insert before 15") << "insert" << QByteArray("u5u15u") << 15 << QList<int>{7}
+                                      << QByteArray("u5u7u15u");
+    QTest::newRow("insert block before anchor")
+        << "insert" << QByteArray("u5u7u9u") << 7 << QList<int>{12, 13} << QByteArray("u5u12u13u7u9u");
+    QTest::newRow("insert before first") << "insert" << QByteArray("u5u7u") << 5 << QList<int>{3}
+                                         << QByteArray("u3u5u7u");
+    QTest::newRow("insert anchor absent leaves list")
+        << "insert" << QByteArray("u5u7u") << 57 << QList<int>{3} << QByteArray("u5u7u");
     QTest::newRow("append block") << "append" << QByteArray("u5u7u9u") << 0 << QList<int>{12, 13}
                                   << QByteArray("u5u7u9u12u13u");
     QTest::newRow("append to empty list") << "append" << QByteArray("u") << 0 << QList<int>{4} << QByteArray("u4u");
@@ -45,7 +49,8 @@ void TestRecordLists::edit_data()
     QTest::newRow("prepend") << "prepend" << QByteArray("u12u7u") << 30 << QList<int>{} << QByteArray("u30u12u7u");
     QTest::newRow("prepend to empty list") << "prepend" << QByteArray("u") << 3 << QList<int>{} << QByteArray("u3u");
     QTest::newRow("prepend to empty text") << "prepend" << QByteArray("") << 3 << QList<int>{} << QByteArray("u3u");
-    QTest::newRow("visit moves to front") << "visit" << QByteArray("5*7*0*") << 7 << QList<int>{} << QByteArray("7*5*0*");
+    QTest::newRow("visit moves to front")
+        << "visit" << QByteArray("5*7*0*") << 7 << QList<int>{} << QByteArray("7*5*0*");
     QTest::newRow("visit on empty list") << "visit" << QByteArray("0*") << 9 << QList<int>{} << QByteArray("9*0*");
     QTest::newRow("visit first stays") << "visit" << QByteArray("9*12*0*") << 9 << QList<int>{}
                                        << QByteArray("9*12*0*");
@@ -53,8 +58,14 @@ void TestRecordLists::edit_data()
                                        << QByteArray("5*15*0*");
     QTest::newRow("star remove first") << "starRemove" << QByteArray("9*12*0*") << 9 << QList<int>{}
                                        << QByteArray("12*0*");
-    QTest::newRow("star remove keeps 15") << "starRemove" << QByteArray("15*5*0*") << 5 << QList<int>{}
-                                          << QByteArray("15*0*");
+    QTest::newRow("star remove keeps 15")
+        << "starRemove" << QByteArray("15*5*0*") << 5 << QList<int>{} << QByteArray("15*0*");
+    QTest::newRow("remove copies side by side")
+        << "remove" << QByteArray("u5u5u") << 5 << QList<int>{} << QByteArray("u");
+    QTest::newRow("visit with copies side by side")
+        << "visit" << QByteArray("5*5*0*") << 5 << QList<int>{} << QByteArray("5*0*");
+    QTest::newRow("star remove copies side by side")
+        << "starRemove" << QByteArray("1*1*0*") << 1 << QList<int>{} << QByteArray("0*");
     QTest::newRow("u join") << "ujoin" << QByteArray() << 0 << QList<int>{12, 7, 30} << QByteArray("u12u7u30u");
     QTest::newRow("at join") << "atjoin" << QByteArray() << 0 << QList<int>{1, 5, 9} << QByteArray("1@5@9@");
 }
@@ -117,6 +128,33 @@ void TestRecordLists::read()
     QCOMPARE(int(got.size()), count);
     if (sep == 'u')
         QCOMPARE(uCount(list), count);
+}
+
+// Removal against the obvious rule on lists made of a few small numbers, where copies of one number
+// often stand side by side: the list read as numbers, every n dropped, written again.
+void TestRecordLists::removalMatchesAPlainReference()
+{
+    QRandomGenerator random(20261213);
+    const auto starJoin = [](const QList<int> &numbers) {
+        QByteArray out;
+        for (int v : numbers)
+            out += QByteArray::number(v) + '*';
+        return out + "0*";
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QList<int> numbers(random.bounded(9));
+        for (int &v : numbers)
+            v = 1 + random.bounded(4);
+        const int n = 1 + random.bounded(4);
+        QList<int> without = numbers;
+        without.removeAll(n);
+        const QByteArray uList = uJoin(numbers);
+        const QByteArray starList = starJoin(numbers);
+        QCOMPARE(uRemove(uList, n), uJoin(without));
+        QCOMPARE(childNumbers(uRemove(uList, n)), without);
+        QCOMPARE(starRemove(starList, n), starJoin(without));
+        QCOMPARE(starVisit(starList, n), QByteArray::number(n) + '*' + starJoin(without));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordLists)

@@ -43,6 +43,8 @@ Outcome apply(SessionState &state, RecordDatabase &db, const Request &request, Q
     }
     wipe(state.CurrentPassword);
     state.CurrentPassword = request.newPassword;
+    if (error)
+        *error = db.warningString();
     return Outcome::Changed;
 }
 

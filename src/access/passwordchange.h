@@ -38,11 +38,11 @@ enum class Outcome
 // Passwords compare as exact bytes: case and spaces matter.
 Outcome check(const SessionState &state, const Request &request);
 
-// Checks and, if accepted, sets the new password on the open collection database in one transaction,
-// then closes and reopens the database so that the file on disk holds only the re-sealed values.
+// Checks and, if accepted, sets the new password on the open collection database in one transaction.
 // On Changed, state.CurrentPassword holds the new password; on any other outcome neither the database
 // nor the state has changed. On Failed, *error (if given) holds the database's reason; on Changed it
-// is empty unless the reopening failed (the new password is in force all the same).
+// is empty unless the old values could not yet be cleared from the file, which the database then
+// does when it is closed (the new password is in force all the same).
 Outcome apply(SessionState &state, RecordDatabase &db, const Request &request, QString *error = nullptr);
 
 // The text the message line shows for an outcome; empty for Accepted. Changed gives "正在更改,请稍候...",

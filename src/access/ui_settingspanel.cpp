@@ -115,7 +115,7 @@ void SettingsPanel::ChangePassword()
         m_message->setToolTip(m_error);
         return;
     }
-    // Any text left in m_error tells why the collection could not be reopened after the change.
+    // Text left in m_error is a step the database finishes when it is closed; the change itself is made.
     hide();
 }
 

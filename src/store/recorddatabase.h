@@ -86,9 +86,13 @@ public:
     bool clear();
     // Re-seals every value with a key from the new password, in one transaction.
     // An empty password removes protection. Refused while a Transaction guard is alive.
+    // True once the change is committed; a step after that which could not be done at once (folding
+    // the journal into the file) is left to close() and told by warningString().
     bool setPassword(const QByteArray &newPassword);
 
     QString errorString() const { return m_error; }
+    // What the last setPassword() that succeeded left for close() to finish; empty when nothing.
+    QString warningString() const { return m_warning; }
 
     // Holds one transaction on a database for its lifetime; rolls back unless commit() succeeded.
     class Transaction
@@ -152,4 +156,5 @@ private:
     std::unique_ptr<Private> d;
     QString m_path;
     mutable QString m_error;
+    QString m_warning;
 };

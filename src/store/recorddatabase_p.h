@@ -25,6 +25,9 @@ struct RecordDatabase::Private
         UpdateRecord
     };
 
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int BusyTimeoutMs = 2000;
+
     sqlite3 *db = nullptr;
     QList<FieldDecl> fields;
     QList<QByteArray> columns;

@@ -54,7 +54,7 @@ bool RecordDatabase::openConnection(int flags)
     // Files come from outside (restores, imports): let nothing in them run code or bend the schema.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, Private::BusyTimeoutMs);
     d->db = db;
     ++d->session;
     if (!RecordChecksum::registerFunction(db))

@@ -62,6 +62,7 @@ bool RecordDatabase::changeProtection(const unsigned char *newKey, const RecordC
 bool RecordDatabase::setPassword(const QByteArray &newPassword)
 {
     m_error.clear();
+    m_warning.clear();
     if (!checkOpen())
         return false;
     if (d->depth > 0)
@@ -88,9 +89,17 @@ bool RecordDatabase::setPassword(const QByteArray &newPassword)
         return false;
     }
     d->key = std::move(newKey);
-    // Until a checkpoint the old plain values still sit in the main file's pages; fold the journal in
-    // now so a copy of the file taken while the program runs, or after a crash, holds none of them.
-    if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
-        return false;
+    // The change is committed and in force. Until the journal is folded into the file, though, the old
+    // values still sit in the file's pages; fold it now, so that a copy of the file taken while the
+    // program runs, or after a crash, holds none of them. A reader holding the journal (a dump running
+    // beside us) keeps that from completing: then close() folds it, and warningString() says so.
+    sqlite3_busy_timeout(d->db, 0);
+    const int rc = sqlite3_wal_checkpoint_v2(d->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(d->db, Private::BusyTimeoutMs);
+    if (rc != SQLITE_OK) {
+        m_warning = QStringLiteral("%1: the new password is in force, but the old values stay in the file until it "
+                                   "is closed (%2)")
+                        .arg(m_path, sqliteReason(rc, d->db));
+    }
     return true;
 }

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void apply_data();
     void apply();
     void engineFailureKeepsOldPassword();
+    void changeHeldUpByAReaderStillSucceeds();
     void closedDatabaseFails();
     void wipeSparesSharedCopies();
 };
@@ -210,6 +211,41 @@ void TestPasswordChange::engineFailureKeepsOldPassword()
     QCOMPARE(db.read(3000, "a").data(), titleOf(3000));
     QVERIFY2(db.close(), qPrintable(db.errorString()));
     verifyOpensWith(path, "old", "new");
+}
+
+// A reader holding the journal keeps the old values from being cleared out of the file at once. The
+// change is committed all the same: it is reported as made, with a warning, and closing finishes it.
+void TestPasswordChange::changeHeldUpByAReaderStillSucceeds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.ud"));
+    QString error;
+    QVERIFY2(makeCollection(path, {}, 50, &error), qPrintable(error));
+
+    SessionState state;
+    RecordDatabase db;
+    QVERIFY2(db.open(path), qPrintable(db.errorString()));
+    RecordDatabase reader;
+    QVERIFY2(reader.open(path, {}, RecordDatabase::Access::ReadOnly), qPrintable(reader.errorString()));
+    Outcome outcome = Outcome::Failed;
+    QVERIFY(!reader.forEachRecord([&](int, const QList<FieldValue> &) {
+        const PasswordChange::Request request("", "new", "new");
+        outcome = PasswordChange::apply(state, db, request, &error);
+        return false; // one record is enough: the reader's snapshot is held until here
+    }));
+    QCOMPARE(outcome, Outcome::Changed);
+    QCOMPARE(state.CurrentPassword, QByteArray("new"));
+    QVERIFY2(error.contains(QLatin1String("until it is closed")), qPrintable(error));
+    QVERIFY(!error.contains(QLatin1String("new\"")));
+    QCOMPARE(db.read(3, "a").data(), titleOf(3));
+    reader.close();
+
+    QVERIFY2(db.close(), qPrintable(db.errorString()));
+    QVERIFY(!QFile::exists(path + QLatin1String("-wal")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(titleOf(3)));
+    verifyOpensWith(path, "new", "");
 }
 
 void TestPasswordChange::closedDatabaseFails()

@@ -16,10 +16,14 @@ bool displayAvailable()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
-void reportFatal(const QString &message)
+// Says what ends the run on standard error, then in a message box. A termination request (logout,
+// shutdown) closes the box, so a run that is ending anyway never holds the session up.
+void reportFatal(const QString &message, TerminationWatcher &termination)
 {
     std::fprintf(stderr, "yendra: %s\n", qPrintable(message));
-    QMessageBox::critical(nullptr, QStringLiteral("Yendra"), message);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Yendra"), message, QMessageBox::Ok);
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &box, &QMessageBox::reject);
+    box.exec();
 }
 
 } // namespace
@@ -36,20 +40,21 @@ int main(int argc, char *argv[])
 
     QtPlatform platform;
     SidebarWindow window(platform);
+    TerminationWatcher termination;
     int exitCode = -1;
-    QObject::connect(&window, &SidebarWindow::fatalError, &app, &reportFatal);
+    QObject::connect(&window, &SidebarWindow::fatalError, &app,
+                     [&termination](const QString &message) { reportFatal(message, termination); });
     QObject::connect(&window, &SidebarWindow::finished, &app, [&exitCode](int code) {
         exitCode = code;
         QCoreApplication::exit(code);
     });
-    TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window, &SidebarWindow::SaveAndExit);
 
     const StartupDecision decision = window.start();
     if (decision.road == StartupDecision::Road::EndSilently)
         return 0;
     if (decision.road == StartupDecision::Road::Failed) {
-        reportFatal(decision.error);
+        reportFatal(decision.error, termination);
         return 1;
     }
     // The run may already be over (a load that failed during start-up).

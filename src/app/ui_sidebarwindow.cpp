@@ -45,23 +45,20 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     buildBottomBar();
     m_views->setBottomBar(m_bottomBar);
     buildStartCover();
-    connect(m_views, &SidebarViews::writeFailed, this,
-            &SidebarWindow::reportWriteFailure);
+    connect(m_views, &SidebarViews::writeFailed, this, &SidebarWindow::reportWriteFailure);
     connect(&m_blinkTimer, &QTimer::timeout, m_views, &SidebarViews::toggleInsertionLine);
     m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
     m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
     m_settingsPanel->attachOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签1")));
     // The editors lie over the lists; the list side of their changes comes through setHost().
     m_editors = new EditorPanels(this, m_state);
-    connect(m_editors, &EditorPanels::writeFailed, this,
-            &SidebarWindow::reportWriteFailure);
+    connect(m_editors, &EditorPanels::writeFailed, this, &SidebarWindow::reportWriteFailure);
     connect(m_views->head()->addCategoryButton(), &PictureButton::clicked, m_editors,
             &EditorPanels::openCategoryEditorForNew);
     connect(m_views->head()->exportButton(), &PictureButton::clicked, this, &SidebarWindow::exportIconLists);
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
-    connect(m_clickMap, &ClickMap::writeFailed, this,
-            &SidebarWindow::reportWriteFailure);
+    connect(m_clickMap, &ClickMap::writeFailed, this, &SidebarWindow::reportWriteFailure);
 
     m_coverTimer.setSingleShot(true);
     connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);
@@ -117,8 +114,7 @@ StartupDecision SidebarWindow::start()
 
     m_state.ScreenSize = decision.screenSize;
     m_collection = std::make_unique<Collection>(m_folder);
-    connect(&m_collection->icons(), &IconLists::saveFailed, this,
-            &SidebarWindow::reportWriteFailure);
+    connect(&m_collection->icons(), &IconLists::saveFailed, this, &SidebarWindow::reportWriteFailure);
     m_views->setCollection(m_collection.get());
     m_editors->setCollection(m_collection.get());
     m_views->setPathListBackground(m_folder.pathListBackgroundPath());
@@ -328,6 +324,10 @@ void SidebarWindow::fail(const QString &message)
     if (m_ended)
         return;
     m_ended = true;
+    // Nothing was written; the file is left as found while the message waits for the user.
+    if (m_collection)
+        m_collection->database().close();
+    m_platform.releaseGuard();
     Q_EMIT fatalError(message);
     Q_EMIT finished(1);
 }

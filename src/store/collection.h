@@ -25,7 +25,11 @@ public:
 
     bool open(const QByteArray &password);
     // Reads every record into the table and loads both icon lists; progress as CollectionLoader's.
+    // False for a database that cannot be read or lacks its fixed records 1 and 2 (both categories),
+    // with errorString() naming the file. Damaged icon lists do not fail the load: they stay absent
+    // and iconsError() says why.
     bool load(const std::function<void(int, int)> &progress);
+    QString iconsError() const { return m_iconsError; }
     // Records found picked up at load, in record order.
     const QList<int> &heldAtLoad() const { return m_heldAtLoad; }
     QString errorString() const { return m_error; }
@@ -38,4 +42,5 @@ private:
     IconLists m_icons;
     QList<int> m_heldAtLoad;
     QString m_error;
+    QString m_iconsError;
 };

@@ -1,5 +1,7 @@
 #include "store/datafolder.h"
+#include "store/recorddatabase.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -7,6 +9,19 @@
 
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
+
+enum class Breakage
+{
+    NotACollection,
+    WrongType,
+    NoRecords,
+    GuardMissing,
+    GuardIsFolder,
+    DataFolderMissing,
+    DataFolderReadOnly
+};
+Q_DECLARE_METATYPE(Breakage)
 
 // Runs the real program from a temporary program folder (a copy of the executable with a data
 // folder beside it) on the offscreen platform.
@@ -17,19 +32,24 @@ class TestProcess : public QObject
 private Q_SLOTS:
     void init();
     void secondInstanceEndsAndTerminationSaves();
-    void damagedCollectionIsReported();
+    void startFailureIsReported_data();
+    void startFailureIsReported();
     void noDisplayIsAClearError();
 
 private:
     std::unique_ptr<QProcess> start(const QProcessEnvironment &env);
+    void runAsOrdinaryUser();
     QString program() const { return m_dir->filePath(QStringLiteral("yendra")); }
     DataFolder folder() const { return DataFolder::ofProgramFolder(m_dir->path()); }
 
+    static constexpr uid_t NobodyId = 65534;
     std::unique_ptr<QTemporaryDir> m_dir;
+    bool m_ordinaryUser = false;
 };
 
 void TestProcess::init()
 {
+    m_ordinaryUser = false;
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QFile::copy(QStringLiteral(YENDRA_PROGRAM), program()));
@@ -41,8 +61,31 @@ std::unique_ptr<QProcess> TestProcess::start(const QProcessEnvironment &env)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env);
+    if (m_ordinaryUser) {
+        // Root writes past file permissions; the program runs as "nobody", which owns the folder.
+        process->setChildProcessModifier([] {
+            if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+                ::_exit(120);
+        });
+    }
     process->start(program(), {});
     return process;
+}
+
+// Makes file permissions count for the program: as root, hands the program folder to "nobody" and
+// starts the program as that user.
+void TestProcess::runAsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList paths{m_dir->path()};
+    while (it.hasNext())
+        paths.append(it.next());
+    for (const QString &path : paths)
+        QVERIFY2(::chown(QFile::encodeName(path).constData(), NobodyId, NobodyId) == 0, qPrintable(path));
+    m_ordinaryUser = true;
 }
 
 static QProcessEnvironment offscreen()
@@ -106,21 +149,83 @@ void TestProcess::secondInstanceEndsAndTerminationSaves()
     QVERIFY(!QFile::exists(wal));
 }
 
-void TestProcess::damagedCollectionIsReported()
+// Every start that cannot go on says what is wrong and where, first on standard error, then in a
+// message box; a termination request closes the box and the run ends with code 1, the file untouched.
+void TestProcess::startFailureIsReported_data()
 {
-    QFile db(folder().collectionPath());
-    QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    db.write("not a collection");
-    db.close();
+    QTest::addColumn<Breakage>("breakage");
+    QTest::addColumn<QString>("named"); // relative to the data folder
+
+    const DataFolder names(QStringLiteral("."));
+    QTest::newRow("not a collection") << Breakage::NotACollection << names.collectionPath();
+    QTest::newRow("wrong-typed value") << Breakage::WrongType << names.collectionPath();
+    QTest::newRow("no records at all") << Breakage::NoRecords << names.collectionPath();
+    QTest::newRow("guard file missing") << Breakage::GuardMissing << names.guardPath();
+    QTest::newRow("guard file is a folder") << Breakage::GuardIsFolder << names.guardPath();
+    QTest::newRow("data folder missing") << Breakage::DataFolderMissing << QStringLiteral(".");
+    QTest::newRow("data folder read-only") << Breakage::DataFolderReadOnly << QStringLiteral(".");
+}
+
+void TestProcess::startFailureIsReported()
+{
+    QFETCH(Breakage, breakage);
+    QFETCH(QString, named);
+
+    const DataFolder data = folder();
+    switch (breakage) {
+    case Breakage::NotACollection: {
+        QFile db(data.collectionPath());
+        QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        db.write("not a collection");
+        break;
+    }
+    case Breakage::WrongType:
+    case Breakage::NoRecords: {
+        // Both pass the checks before the window shows and fail while the records are read.
+        RecordDatabase db;
+        QVERIFY2(db.open(data.collectionPath()), qPrintable(db.errorString()));
+        if (breakage == Breakage::NoRecords)
+            QVERIFY(db.clear());
+        else
+            QVERIFY(db.write(db.addBlank(), "m", FieldValue::text("yes")));
+        QVERIFY(db.close());
+        break;
+    }
+    case Breakage::GuardMissing:
+        QVERIFY(QFile::remove(data.guardPath()));
+        break;
+    case Breakage::GuardIsFolder:
+        QVERIFY(QFile::remove(data.guardPath()));
+        QVERIFY(QDir().mkdir(data.guardPath()));
+        break;
+    case Breakage::DataFolderMissing:
+        QVERIFY(QDir(data.dir()).removeRecursively());
+        break;
+    case Breakage::DataFolderReadOnly:
+        runAsOrdinaryUser();
+        QVERIFY(QFile::setPermissions(data.dir(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    }
+    const auto collectionBytes = [&data] {
+        QFile db(data.collectionPath());
+        return db.open(QIODevice::ReadOnly) ? db.readAll() : QByteArray();
+    };
+    const QByteArray before = collectionBytes();
+
     auto process = start(offscreen());
-    // The message box waits for the user; the same line goes to standard error first.
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(data.dir()).filePath(named)));
     QByteArray error;
-    QTRY_VERIFY_WITH_TIMEOUT((error += process->readAllStandardError()).contains(
-                                 QFile::encodeName(folder().collectionPath())),
-                             20000);
-    process->kill();
-    process->waitForFinished();
-    QCOMPARE(db.size(), qint64(16));
+    QTRY_VERIFY2_WITH_TIMEOUT((error += process->readAllStandardError()).contains("yendra: " + path + ':'),
+                              error.constData(), 20000);
+    // The message box is up and waiting for the user.
+    QCOMPARE(process->state(), QProcess::Running);
+    ::kill(pid_t(process->processId()), SIGTERM);
+    QVERIFY(process->waitForFinished(20000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 1);
+    QCOMPARE(collectionBytes(), before);
+    QVERIFY(!QFile::exists(data.collectionPath() + QStringLiteral("-wal")));
+    QFile::setPermissions(data.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestProcess::noDisplayIsAClearError()

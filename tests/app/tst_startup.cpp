@@ -35,6 +35,10 @@ private Q_SLOTS:
     void damagedDatabaseFails_data();
     void damagedDatabaseFails();
     void wrongTypedRecordEndsLoad();
+    void missingFixedRecordsEndLoad_data();
+    void missingFixedRecordsEndLoad();
+    void oddStoredValuesStillShow_data();
+    void oddStoredValuesStillShow();
     void heldRecordsReturnToPopup();
     void wrongThenRightPassword();
     void startUsingLoadsNewCollection();
@@ -263,6 +267,128 @@ void TestStartup::wrongTypedRecordEndsLoad()
     QVERIFY2(message.contains(QStringLiteral("record %1").arg(n)), qPrintable(message));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
+}
+
+enum class FixedRecords
+{
+    None,
+    OnlyRoot,
+    RootIsBookmark,
+    NewItemsFree,
+    NewItemsIsBookmark
+};
+Q_DECLARE_METATYPE(FixedRecords)
+
+// The first screen reads records 1 and 2 without checking: a file without them, or with them not
+// categories, is damaged. The run ends with the damaged-file message and the file stays as it was.
+void TestStartup::missingFixedRecordsEndLoad_data()
+{
+    QTest::addColumn<FixedRecords>("breakage");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no records") << FixedRecords::None << QStringLiteral("holds 0 records");
+    QTest::newRow("only record 1") << FixedRecords::OnlyRoot << QStringLiteral("holds 1 records");
+    QTest::newRow("record 1 is a bookmark") << FixedRecords::RootIsBookmark << QStringLiteral("record 1");
+    QTest::newRow("record 2 is free") << FixedRecords::NewItemsFree << QStringLiteral("record 2");
+    QTest::newRow("record 2 is a bookmark") << FixedRecords::NewItemsIsBookmark << QStringLiteral("record 2");
+}
+
+void TestStartup::missingFixedRecordsEndLoad()
+{
+    QFETCH(FixedRecords, breakage);
+    QFETCH(QString, reason);
+
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    switch (breakage) {
+    case FixedRecords::None:
+        QVERIFY(collection.db().clear());
+        break;
+    case FixedRecords::OnlyRoot:
+        QVERIFY(collection.db().clear());
+        QCOMPARE(collection.db().addBlank(), 1);
+        collection.setText(1, "a", "Root");
+        break;
+    case FixedRecords::RootIsBookmark:
+        collection.addBookmark(1, "One");
+        collection.setInt(1, "j", 1);
+        break;
+    case FixedRecords::NewItemsFree:
+        collection.addBookmark(1, "One");
+        collection.setBool(2, "m", true);
+        break;
+    case FixedRecords::NewItemsIsBookmark:
+        collection.addBookmark(1, "One");
+        collection.setInt(2, "j", 1);
+        break;
+    }
+    collection.close();
+    const QString path = collection.folder().collectionPath();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    {
+        FakePlatform platform(collection.programFolder());
+        SidebarWindow window(platform);
+        QSignalSpy fatal(&window, &SidebarWindow::fatalError);
+        QSignalSpy finished(&window, &SidebarWindow::finished);
+        QCOMPARE(window.start().road, Road::Load);
+        QCOMPARE(fatal.count(), 1);
+        const QString message = fatal.first().first().toString();
+        QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QVERIFY(!platform.guardHeld());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+}
+
+// Values the screens read with checks of their own: they show what they can and start normally.
+void TestStartup::oddStoredValuesStillShow_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("path through a missing record") << QByteArray("e") << QByteArray("1@4@99@") << 0;
+    QTest::newRow("path of garbage") << QByteArray("e") << QByteArray("@@x@-7@") << 0;
+    QTest::newRow("list names a missing record") << QByteArray("b") << QByteArray("u3u999u-1u") << 0;
+    QTest::newRow("new items name a missing record") << QByteArray("2b") << QByteArray("u77u") << 0;
+    QTest::newRow("position far beyond the list") << QByteArray("h") << QByteArray() << 2000000000;
+    QTest::newRow("negative position") << QByteArray("h") << QByteArray() << -40;
+    QTest::newRow("image index beyond the icon lists") << QByteArray("3j") << QByteArray() << 123456;
+}
+
+void TestStartup::oddStoredValuesStillShow()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, text);
+    QFETCH(int, number);
+
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    QCOMPARE(collection.addBookmark(1, "Three"), 3);
+    collection.addCategory(1, "Four");
+    // A leading digit names the record; otherwise the field is record 1's.
+    const int n = field.size() == 2 ? field.left(1).toInt() : 1;
+    const QByteArray name = field.right(1);
+    if (name == "h" || name == "j")
+        collection.setInt(n, name.constData(), number);
+    else
+        collection.setText(n, name.constData(), text);
+    collection.close();
+
+    FakePlatform platform(collection.programFolder());
+    SidebarWindow window(platform);
+    QSignalSpy fatal(&window, &SidebarWindow::fatalError);
+    QCOMPARE(window.start().road, Road::Load);
+    QCOMPARE(fatal.count(), 0);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.state().CurrentCategory, 1);
 }
 
 void TestStartup::heldRecordsReturnToPopup()

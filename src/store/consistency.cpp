@@ -9,22 +9,36 @@ namespace {
 class Checker
 {
 public:
-    Checker(const EntryTable &table, QStringList *problems) : m_table(table), m_problems(problems) {}
+    Checker(std::span<const EntryRecord> records, QStringList *problems) : m_records(records), m_problems(problems) {}
+
+    bool contains(int n) const { return n >= 1 && size_t(n) <= m_records.size(); }
+    const EntryRecord &at(int n) const { return m_records[size_t(n - 1)]; }
+
+    void checkFixedRecords()
+    {
+        if (!at(1).isCategory() || at(1).m)
+            report(QStringLiteral("record 1, the root category, must have j = 0 and m = false"));
+        if (!at(2).isCategory() || at(2).m)
+            report(QStringLiteral("record 2, the new-items holder, must have j = 0 and m = false"));
+    }
 
     void checkHolder(int holder)
     {
-        const EntryRecord &h = m_table.at(holder);
+        const EntryRecord &h = at(holder);
         // A child's e is the path from the root down to its holder, inclusive.
         const QByteArray pathToHolder = holder == 1 ? QByteArray("1@") : h.e + QByteArray::number(holder) + '@';
         for (int child : RecordLists::childNumbers(h.b)) {
             if (!exists(child, QStringLiteral("record %1's list").arg(holder)))
                 continue;
             if (m_holderOf.contains(child)) {
-                report(QStringLiteral("record %1 is listed by both %2 and %3").arg(child).arg(m_holderOf[child]).arg(holder));
+                report(QStringLiteral("record %1 is listed by both %2 and %3")
+                           .arg(child)
+                           .arg(m_holderOf[child])
+                           .arg(holder));
                 continue;
             }
             m_holderOf.insert(child, holder);
-            const EntryRecord &c = m_table.at(child);
+            const EntryRecord &c = at(child);
             if (c.m)
                 report(QStringLiteral("record %1's list names the free record %2").arg(holder).arg(child));
             if (c.g != holder)
@@ -36,9 +50,60 @@ public:
         }
     }
 
+    // Every record has at most one holder, so following holders from a record either ends or comes
+    // back to a record already on the way: a circle of categories that holds itself.
+    void checkCircles()
+    {
+        enum State
+        {
+            OnWay = 1,
+            Done = 2
+        };
+        QHash<int, int> state;
+        for (auto it = m_holderOf.cbegin(); it != m_holderOf.cend(); ++it) {
+            QList<int> way;
+            int n = it.key();
+            while (m_holderOf.contains(n) && !state.contains(n)) {
+                state.insert(n, OnWay);
+                way.append(n);
+                n = m_holderOf.value(n);
+            }
+            if (state.value(n) == OnWay)
+                report(QStringLiteral("category %1 is inside itself").arg(n));
+            for (int w : way)
+                state.insert(w, Done);
+        }
+    }
+
+    // The sidebar opens the last category of record 1's e and lists the others above it.
+    void checkNavigationPath()
+    {
+        const QByteArray &path = at(1).e;
+        const QString where = QStringLiteral("the navigation path \"%1\"").arg(QString::fromUtf8(path));
+        const QList<QByteArray> pieces = RecordLists::split(path, '@');
+        if (pieces.isEmpty() || !path.endsWith('@')) {
+            report(QStringLiteral("%1 is not a list of record numbers each followed by \"@\"").arg(where));
+            return;
+        }
+        for (const QByteArray &piece : pieces) {
+            bool isNumber = false;
+            const int n = piece.toInt(&isNumber);
+            if (!isNumber || piece.startsWith('+') || piece.startsWith('-')) {
+                report(QStringLiteral("%1 is not a list of record numbers each followed by \"@\"").arg(where));
+                return;
+            }
+            if (!exists(n, where))
+                continue;
+            if (n == 2 || !at(n).isCategory() || at(n).m)
+                report(QStringLiteral("%1 names record %2, which is not a category").arg(where).arg(n));
+        }
+        if (pieces.first() != "1")
+            report(QStringLiteral("%1 does not start at the root, record 1").arg(where));
+    }
+
     bool exists(int n, const QString &where)
     {
-        if (m_table.contains(n))
+        if (contains(n))
             return true;
         report(QStringLiteral("%1 names record %2, which does not exist").arg(where).arg(n));
         return false;
@@ -47,38 +112,50 @@ public:
     void report(const QString &problem) { m_problems->append(problem); }
 
 private:
-    const EntryTable &m_table;
+    std::span<const EntryRecord> m_records;
     QStringList *m_problems;
     QHash<int, int> m_holderOf;
 };
 
+void checkImages(std::span<const EntryRecord> records, int largeIcons, int smallIcons, QStringList *problems)
+{
+    if (largeIcons != smallIcons)
+        problems->append(
+            QStringLiteral("the icon lists differ in length: %1 large, %2 small").arg(largeIcons).arg(smallIcons));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int j = records[i].j;
+        if (j < 0 || j >= largeIcons || j >= smallIcons)
+            problems->append(
+                QStringLiteral("record %1 has image index %2, which the icon lists lack").arg(i + 1).arg(j));
+    }
+}
+
 } // namespace
 
-QStringList checkConsistency(const EntryTable &table, int largeIcons, int smallIcons)
+QStringList checkConsistency(std::span<const EntryRecord> records, int largeIcons, int smallIcons)
 {
     QStringList problems;
-    if (table.count() < 2) {
+    if (records.size() < 2) {
         problems.append(QStringLiteral("the collection lacks its two fixed records"));
         return problems;
     }
-    Checker checker(table, &problems);
-    for (int n = 1; n <= table.count(); ++n) {
-        const EntryRecord &r = table.at(n);
-        if (n != 2 && r.j == 0 && !r.m)
+    Checker checker(records, &problems);
+    checker.checkFixedRecords();
+    for (int n = 1; size_t(n) <= records.size(); ++n) {
+        const EntryRecord &r = checker.at(n);
+        if (n != 2 && r.isCategory() && !r.m)
             checker.checkHolder(n);
     }
     checker.checkHolder(2);
-    for (int n : RecordLists::recentNumbers(table.at(2).d))
+    checker.checkCircles();
+    for (int n : RecordLists::recentNumbers(checker.at(2).d))
         checker.exists(n, QStringLiteral("the recent-visits list"));
-    for (int n : RecordLists::pathNumbers(table.at(1).e))
-        checker.exists(n, QStringLiteral("the navigation path"));
-
-    if (largeIcons != smallIcons)
-        problems.append(QStringLiteral("the icon lists differ in length: %1 large, %2 small").arg(largeIcons).arg(smallIcons));
-    for (int n = 1; n <= table.count(); ++n) {
-        const int j = table.at(n).j;
-        if (j < 0 || j >= largeIcons || j >= smallIcons)
-            problems.append(QStringLiteral("record %1 has image index %2, which the icon lists lack").arg(n).arg(j));
-    }
+    checker.checkNavigationPath();
+    checkImages(records, largeIcons, smallIcons, &problems);
     return problems;
+}
+
+QStringList checkConsistency(const EntryTable &table, int largeIcons, int smallIcons)
+{
+    return checkConsistency(std::span<const EntryRecord>(table.begin(), table.end()), largeIcons, smallIcons);
 }

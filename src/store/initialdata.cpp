@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 
 QList<RecordDatabase::FieldDecl> collectionFields()
 {
@@ -26,9 +27,8 @@ bool writeFixedRecords(RecordDatabase &db, QString *error)
     const auto text = [](const char *utf8) { return FieldValue::text(QByteArray(utf8)); };
     const bool ok = db.addBlank() == 1 && db.write(1, "a", text("我的收藏")) && db.write(1, "e", text("1@")) &&
                     db.write(1, "f", text("0")) && db.write(1, "j", FieldValue::integer(0)) &&
-                    db.write(1, "h", FieldValue::integer(0)) && db.addBlank() == 2 &&
-                    db.write(2, "b", text("u")) && db.write(2, "j", FieldValue::integer(0)) &&
-                    db.write(2, "d", text("0*"));
+                    db.write(1, "h", FieldValue::integer(0)) && db.addBlank() == 2 && db.write(2, "b", text("u")) &&
+                    db.write(2, "j", FieldValue::integer(0)) && db.write(2, "d", text("0*"));
     if (!ok && error)
         *error = db.errorString();
     return ok;
@@ -48,7 +48,11 @@ static bool writeCollection(const DataFolder &folder, QString *error)
         *error = db.errorString();
         return false;
     }
-    db.close();
+    // The shipped folder holds the collection file alone, without a journal beside it.
+    if (!db.close()) {
+        *error = db.errorString();
+        return false;
+    }
     return true;
 }
 
@@ -60,27 +64,58 @@ static bool writeIconLists(const DataFolder &folder, QString *error)
            saveToFile(folder.smallListPath(), lists.smallList().writeWithHeader(), error);
 }
 
+static bool writeContents(const DataFolder &folder, QString *error)
+{
+    return writeCollection(folder, error) && saveToFile(folder.companionPath(), QByteArray(), error) &&
+           writeIconLists(folder, error) &&
+           saveToFile(folder.pathListBackgroundPath(), artwork::png(artwork::pathListBackground()), error) &&
+           saveToFile(folder.largeBackgroundPath(), artwork::png(artwork::largeListBackground()), error) &&
+           saveToFile(folder.smallBackgroundPath(), artwork::png(artwork::smallListBackground()), error) &&
+           saveToFile(folder.guardPath(), QByteArray(), error);
+}
+
+static bool isEmptyFolder(const QString &path)
+{
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 bool createInitialDataFolder(const QString &dir, QString *error)
 {
     QString scratch;
     if (!error)
         error = &scratch;
-    const DataFolder folder(dir);
-    if (QFileInfo::exists(folder.collectionPath())) {
-        *error = QStringLiteral("%1: a collection is already there; nothing was changed").arg(folder.collectionPath());
+    if (QFileInfo::exists(DataFolder(dir).collectionPath())) {
+        *error = QStringLiteral("%1: a collection is already there; nothing was changed")
+                     .arg(DataFolder(dir).collectionPath());
         return false;
     }
-    if (!QDir().mkpath(dir)) {
-        *error = QStringLiteral("%1: cannot create the folder").arg(dir);
+    const QFileInfo target(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+    if (target.exists() && !(target.isDir() && isEmptyFolder(target.filePath()))) {
+        *error = QStringLiteral("%1: the folder is not empty; nothing was changed").arg(dir);
         return false;
     }
-    if (!writeCollection(folder, error)) {
-        QFile::remove(folder.collectionPath());
+    if (!QDir().mkpath(target.absolutePath())) {
+        *error = QStringLiteral("%1: cannot create the folder").arg(target.absolutePath());
         return false;
     }
-    return saveToFile(folder.companionPath(), QByteArray(), error) && writeIconLists(folder, error) &&
-           saveToFile(folder.pathListBackgroundPath(), artwork::png(artwork::pathListBackground()), error) &&
-           saveToFile(folder.largeBackgroundPath(), artwork::png(artwork::largeListBackground()), error) &&
-           saveToFile(folder.smallBackgroundPath(), artwork::png(artwork::smallListBackground()), error) &&
-           saveToFile(folder.guardPath(), QByteArray(), error);
+    // The folder is built under a temporary name beside its place and renamed into it only when
+    // complete: a run stopped part-way leaves a hidden scratch folder, never a half-made data folder
+    // that the next run would refuse as "already there".
+    const QString building = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                             QStringLiteral(".init-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkdir(building)) {
+        *error = QStringLiteral("%1: cannot create the folder").arg(building);
+        return false;
+    }
+    if (!writeContents(DataFolder(building), error)) {
+        QDir(building).removeRecursively();
+        return false;
+    }
+    // A rename never replaces an existing folder, not even an empty one.
+    if ((target.exists() && !QDir().rmdir(target.filePath())) || !QDir().rename(building, target.filePath())) {
+        *error = QStringLiteral("%1: cannot move the new data folder into place").arg(dir);
+        QDir(building).removeRecursively();
+        return false;
+    }
+    return true;
 }

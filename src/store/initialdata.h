@@ -13,5 +13,6 @@ bool writeFixedRecords(RecordDatabase &db, QString *error);
 
 // Creates the data folder that ships beside the program: the collection database with its two fixed
 // records, the empty companion file, both icon lists with the two frames, the three list backgrounds
-// and the guard file. Refuses to touch a folder that already holds a collection.
+// and the guard file. The folder appears complete or not at all. Refuses to touch a folder that already
+// holds a collection or any other file; an empty folder is replaced.
 bool createInitialDataFolder(const QString &dir, QString *error);

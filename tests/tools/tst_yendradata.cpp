@@ -1,13 +1,67 @@
+#include "platform/instanceguard.h"
 #include "store/datafolder.h"
+#include "store/recorddatabase.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-// Drives the yendra-data command as a user would and checks its output and exit codes.
+namespace {
+
+// One record of a load file, with the fields the tests vary.
+struct Line
+{
+    QByteArray a, b, d, e, f;
+    int g = 0;
+    int j = 0;
+    bool m = false;
+};
+
+// A small consistent collection on the two pictures of a fresh folder (images 0 and 1):
+//   1 "我的收藏" holds 3 (category "Work") and 4 (bookmark "百度"); 3 holds 5; 2 lists 6 as new.
+QList<Line> knownRecords()
+{
+    return {
+        {"我的收藏", "u3u4u", "", "1@", "0", 0, 0},
+        {"", "u6u", "0*", "", "", 0, 0},
+        {"Work", "u5u", "Work", "1@", "", 1, 0},
+        {"百度", "http://www.baidu.com/", "bd", "1@", "", 1, 1},
+        {"Work mail", "http://mail.example/", "Work mail", "1@3@", "", 3, 1},
+        {"bd news", "http://news.example/", "bd news", "", "", 2, 1},
+    };
+}
+
+// Texts go in as they are, so a row can place an escape or a raw byte in them.
+QByteArray render(const QList<Line> &lines)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        out += "{\"rec\":" + QByteArray::number(i + 1) + ",\"a\":\"" + l.a + "\",\"b\":\"" + l.b +
+               "\",\"c\":\"\",\"d\":\"" + l.d + "\",\"e\":\"" + l.e + "\",\"f\":\"" + l.f +
+               "\",\"g\":" + QByteArray::number(l.g) + ",\"h\":0,\"i\":0,\"j\":" + QByteArray::number(l.j) +
+               ",\"k\":0,\"m\":" + (l.m ? "true" : "false") + ",\"n\":false,\"o\":false}\n";
+    }
+    return out;
+}
+
+template <typename Edit> QByteArray edited(Edit edit)
+{
+    QList<Line> lines = knownRecords();
+    edit(lines);
+    return render(lines);
+}
+
+} // namespace
+
+// Drives the yendra-data command as a user would and checks its output, exit codes and the files of
+// the data folder.
 class TestYendraData : public QObject
 {
     Q_OBJECT
@@ -15,11 +69,20 @@ class TestYendraData : public QObject
 private Q_SLOTS:
     void init();
     void initCreatesACompleteFolderOnce();
+    void initRetriesAfterAFailedRun();
     void dumpLoadRoundTrip();
-    void badInput_data();
-    void badInput();
+    void refused_data();
+    void refused();
+    void changingCommandsTakeTheGuard();
+    void missingGuardFile();
+    void diagnosticsNeverWrite_data();
+    void diagnosticsNeverWrite();
+    void lostOutput_data();
+    void lostOutput();
     void checkReportsProblems();
     void keyAndSearch();
+    void searchFollowsTheSidebarsPath_data();
+    void searchFollowsTheSidebarsPath();
 
 private:
     struct Result
@@ -28,21 +91,34 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Result run(const QStringList &args);
+    Result run(const QStringList &args, const QString &outputFile = {});
+    QByteArray dump(const QString &dir);
     QString dataDir() const { return m_dir->filePath(QStringLiteral("data")); }
     QString writeFile(const QString &name, const QByteArray &content);
+    bool loadKnownRecords();
+    bool setField(const QString &dir, int n, const QByteArray &field, const FieldValue &value);
+    // Every file of a folder by name with a hash of its bytes; SQLite's -shm index is transient.
+    static QMap<QString, QByteArray> fileHashes(const QString &dir);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-TestYendraData::Result TestYendraData::run(const QStringList &args)
+TestYendraData::Result TestYendraData::run(const QStringList &args, const QString &outputFile)
 {
     QProcess p;
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile);
     p.start(QStringLiteral(YENDRA_DATA_TOOL), args);
     if (!p.waitForFinished(60000))
         return {-1, {}, "did not finish"};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+QByteArray TestYendraData::dump(const QString &dir)
+{
+    const Result r = run({QStringLiteral("dump"), dir});
+    return r.code == 0 ? r.out : "dump failed: " + r.err;
 }
 
 QString TestYendraData::writeFile(const QString &name, const QByteArray &content)
@@ -52,6 +128,40 @@ QString TestYendraData::writeFile(const QString &name, const QByteArray &content
     if (f.open(QIODevice::WriteOnly))
         f.write(content);
     return path;
+}
+
+bool TestYendraData::loadKnownRecords()
+{
+    const Result r =
+        run({QStringLiteral("load"), dataDir(), writeFile(QStringLiteral("known.jsonl"), render(knownRecords()))});
+    if (r.code != 0)
+        qWarning("%s", r.err.constData());
+    return r.code == 0;
+}
+
+// Writes straight into the collection, for states that load rightly refuses to produce.
+bool TestYendraData::setField(const QString &dir, int n, const QByteArray &field, const FieldValue &value)
+{
+    RecordDatabase db;
+    const bool ok = db.open(DataFolder(dir).collectionPath()) && db.write(n, field, value) && db.close();
+    if (!ok)
+        qWarning("%s", qPrintable(db.errorString()));
+    return ok;
+}
+
+QMap<QString, QByteArray> TestYendraData::fileHashes(const QString &dir)
+{
+    QMap<QString, QByteArray> hashes;
+    const QDir folder(dir);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.endsWith(QLatin1String("-shm")))
+            continue;
+        QFile f(folder.filePath(name));
+        hashes.insert(name, f.open(QIODevice::ReadOnly)
+                                ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                                : QByteArray("unreadable"));
+    }
+    return hashes;
 }
 
 void TestYendraData::init()
@@ -70,6 +180,10 @@ void TestYendraData::initCreatesACompleteFolderOnce()
                                 folder.smallBackgroundPath(), folder.guardPath()})
         QVERIFY2(QFile::exists(path), qPrintable(path));
     QCOMPARE(QFile(folder.companionPath()).size(), 0);
+    // Nothing but the data folder is left beside it, and no journal inside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("data")});
+    QCOMPARE(QDir(dataDir()).entryList(QDir::Files | QDir::Hidden).size(), 8);
 
     const Result fresh = run({QStringLiteral("dump"), dataDir()});
     QCOMPARE(fresh.code, 0);
@@ -80,10 +194,47 @@ void TestYendraData::initCreatesACompleteFolderOnce()
     QVERIFY(lines[1].contains(R"("b":"u")") && lines[1].contains(R"("d":"0*")"));
 
     // A second init never touches an existing collection.
+    const QMap<QString, QByteArray> before = fileHashes(dataDir());
     const Result again = run({QStringLiteral("init"), dataDir()});
-    QVERIFY(again.code != 0);
-    QVERIFY(again.err.contains("already"));
-    QCOMPARE(run({QStringLiteral("dump"), dataDir()}).out, fresh.out);
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains("already"), again.err.constData());
+    QCOMPARE(fileHashes(dataDir()), before);
+
+    // An empty folder is filled; one holding anything else is left alone.
+    const QString empty = m_dir->filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+    const Result intoEmpty = run({QStringLiteral("init"), empty});
+    QVERIFY2(intoEmpty.code == 0, intoEmpty.err.constData());
+    QVERIFY(QFile::exists(DataFolder(empty).collectionPath()));
+    const QString other = m_dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    writeFile(QStringLiteral("other/notes.txt"), "mine");
+    const Result intoOther = run({QStringLiteral("init"), other});
+    QCOMPARE(intoOther.code, 1);
+    QVERIFY2(intoOther.err.contains("not empty"), intoOther.err.constData());
+    QCOMPARE(QDir(other).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+}
+
+void TestYendraData::initRetriesAfterAFailedRun()
+{
+    // A run that fails part-way (here: the guard file's name is taken by a folder, so its last file
+    // cannot be written; a killed run stops the same way) must leave nothing that blocks the next run.
+    const QString dir = m_dir->filePath(QStringLiteral("retry"));
+    const QString blocker = DataFolder(dir).guardPath();
+    QVERIFY(QDir().mkpath(blocker));
+    QVERIFY(run({QStringLiteral("init"), dir}).code != 0);
+    QVERIFY(QDir().rmdir(blocker));
+    const Result retry = run({QStringLiteral("init"), dir});
+    QVERIFY2(retry.code == 0, retry.err.constData());
+    QCOMPARE(dump(dir), dump(dataDir()));
+
+    // A scratch folder left by a killed run beside the target does not block a run either.
+    const QString killed = m_dir->filePath(QStringLiteral("killed"));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral(".killed.init-0123"))));
+    writeFile(QStringLiteral(".killed.init-0123/38589f3a5b1e8e2eca835f956b204e0e.ud"), QByteArray());
+    const Result afterKill = run({QStringLiteral("init"), killed});
+    QVERIFY2(afterKill.code == 0, afterKill.err.constData());
+    QCOMPARE(dump(killed), dump(dataDir()));
 }
 
 void TestYendraData::dumpLoadRoundTrip()
@@ -96,73 +247,258 @@ void TestYendraData::dumpLoadRoundTrip()
     const QString file = writeFile(QStringLiteral("in.jsonl"), lines);
     const Result load = run({QStringLiteral("load"), dataDir(), file});
     QVERIFY2(load.code == 0, load.err.constData());
-    const Result dump = run({QStringLiteral("dump"), dataDir()});
-    QCOMPARE(dump.code, 0);
-    QCOMPARE(dump.out, lines);
+    const Result dumped = run({QStringLiteral("dump"), dataDir()});
+    QCOMPARE(dumped.code, 0);
+    QCOMPARE(dumped.out, lines);
     const Result check = run({QStringLiteral("check"), dataDir()});
     QVERIFY2(check.code == 0, check.out.constData());
 }
 
-void TestYendraData::badInput_data()
+// Each row is refused with its message and exit code and leaves the known folder's files and records
+// exactly as they were. @DATA@ stands for the data folder, @FILE@ for a file holding the row's content.
+void TestYendraData::refused_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("message");
 
+    const QString data = QStringLiteral("@DATA@");
     const QString file = QStringLiteral("@FILE@");
-    QTest::newRow("no command") << QStringList() << QByteArray() << QByteArray("usage");
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << QByteArray()
+    const QStringList load{QStringLiteral("load"), data, file};
+    const auto row = [&](const char *name, const QByteArray &content, const char *message) {
+        QTest::newRow(name) << load << content << 1 << QByteArray(message);
+    };
+
+    QTest::newRow("no command") << QStringList() << QByteArray() << 2 << QByteArray("usage");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << QByteArray() << 2
                                      << QByteArray("unknown command");
     QTest::newRow("dump of a missing folder") << QStringList{QStringLiteral("dump"), QStringLiteral("/nonexistent/x")}
-                                              << QByteArray() << QByteArray("/nonexistent/x");
-    QTest::newRow("load: not JSON") << QStringList{QStringLiteral("load"), QStringLiteral("@DATA@"), file}
-                                    << QByteArray("not json\n") << QByteArray("line 1");
-    QTest::newRow("load: rec out of order")
-        << QStringList{QStringLiteral("load"), QStringLiteral("@DATA@"), file}
-        << QByteArray(R"({"rec":2,"a":"","b":"","c":"","d":"","e":"","f":"","g":0,"h":0,"i":0,"j":0,"k":0,"m":false,"n":false,"o":false})")
-        << QByteArray("\"rec\" must be 1");
-    QTest::newRow("load: wrong type")
-        << QStringList{QStringLiteral("load"), QStringLiteral("@DATA@"), file}
-        << QByteArray(R"({"rec":1,"a":5,"b":"","c":"","d":"","e":"","f":"","g":0,"h":0,"i":0,"j":0,"k":0,"m":false,"n":false,"o":false})")
-        << QByteArray("\"a\" must be a string");
-    QTest::newRow("load: fraction in an integer")
-        << QStringList{QStringLiteral("load"), QStringLiteral("@DATA@"), file}
-        << QByteArray(R"({"rec":1,"a":"","b":"","c":"","d":"","e":"","f":"","g":0.5,"h":0,"i":0,"j":0,"k":0,"m":false,"n":false,"o":false})")
-        << QByteArray("\"g\" must be a 32-bit integer");
-    QTest::newRow("load: missing key")
-        << QStringList{QStringLiteral("load"), QStringLiteral("@DATA@"), file}
-        << QByteArray(R"({"rec":1,"a":"","b":"","c":"","d":"","e":"","f":"","g":0,"h":0,"i":0,"j":0,"k":0,"m":false,"n":false})")
-        << QByteArray("exactly the keys");
+                                              << QByteArray() << 1 << QByteArray("/nonexistent/x");
     QTest::newRow("password file missing")
-        << QStringList{QStringLiteral("dump"), QStringLiteral("@DATA@"), QStringLiteral("--password-file"),
+        << QStringList{QStringLiteral("dump"), data, QStringLiteral("--password-file"),
                        QStringLiteral("/nonexistent/pw")}
-        << QByteArray() << QByteArray("/nonexistent/pw");
+        << QByteArray() << 2 << QByteArray("/nonexistent/pw");
+    for (const char *command : {"dump", "check", "search"}) {
+        QStringList args{QLatin1String(command), data, QStringLiteral("--password-file"), file};
+        if (args.first() == QLatin1String("search"))
+            args.append(QStringLiteral("bd"));
+        QTest::newRow(qPrintable(QStringLiteral("password for an open collection: %1").arg(QLatin1String(command))))
+            << args << QByteArray("secret\n") << 1 << QByteArray("the collection has no password");
+    }
+    QTest::newRow("password for an open collection: load")
+        << QStringList{QStringLiteral("load"), data, QStringLiteral("@KNOWN@"), QStringLiteral("--password-file"), file}
+        << QByteArray("secret\n") << 1 << QByteArray("the collection has no password");
+    QTest::newRow("load of /dev/null") << QStringList{QStringLiteral("load"), data, QStringLiteral("/dev/null")}
+                                       << QByteArray() << 1 << QByteArray("/dev/null: holds no records");
+
+    row("empty file", QByteArray(), "holds no records");
+    row("blank lines only", "\n  \n\t\n", "holds no records");
+    row("only record 1", render(knownRecords().mid(0, 1)), "the collection lacks its two fixed records");
+    row("not JSON", "not json\n", "line 1: a record must be a JSON object");
+    row("JSON array", "[1,2]\n", "line 1: a record must be a JSON object");
+    row("JSON string", "\"text\"\n", "line 1: a record must be a JSON object");
+    row("broken JSON object", "{\"rec\":1,\n", "line 1: ");
+    row("rec out of order", render(knownRecords()).replace("\"rec\":2,", "\"rec\":3,"), "line 2: \"rec\" must be 2");
+    row("wrong type", render(knownRecords()).replace("\"a\":\"Work\"", "\"a\":5"), "line 3: \"a\" must be a string");
+    row("fraction in an integer", render(knownRecords()).replace("\"h\":0", "\"h\":0.5"),
+        "line 1: \"h\" must be a 32-bit integer");
+    row("missing key", render(knownRecords()).replace(",\"o\":false}", "}"), "line 1: a record has exactly the keys");
+    row("lone surrogate", edited([](QList<Line> &l) { l[3].a = "\\ud800x"; }), "line 4: \"a\" is not valid UTF-8");
+    row("invalid UTF-8", edited([](QList<Line> &l) { l[4].b = "http://mail.example/\xff"; }),
+        "line 5: \"b\" is not valid UTF-8");
+
+    row("list names a missing record", edited([](QList<Line> &l) { l[0].b = "u3u4u9u"; }),
+        "record 1's list names record 9, which does not exist");
+    row("recent-visits list names a missing record", edited([](QList<Line> &l) { l[1].d = "9*0*"; }),
+        "the recent-visits list names record 9, which does not exist");
+    row("record listed twice", edited([](QList<Line> &l) { l[2].b = "u5u4u"; }), "record 4 is listed by both 1 and 3");
+    row("list names a free record", edited([](QList<Line> &l) { l[3].m = true; }),
+        "record 1's list names the free record 4");
+    row("root inside itself", edited([](QList<Line> &l) { l[0].b = "u3u4u1u"; }), "category 1 is inside itself");
+    row("category inside itself", edited([](QList<Line> &l) {
+            l[0].b = "u4u";
+            l[2].b = "u5u3u";
+        }),
+        "category 3 is inside itself");
+    row("holder in g wrong", edited([](QList<Line> &l) { l[4].g = 1; }), "record 5 has g = 1 but is listed by 3");
+    row("location in e damaged", edited([](QList<Line> &l) { l[4].e = "1@"; }),
+        "record 5 has e = \"1@\" where its place gives \"1@3@\"");
+    row("image index beyond the icon lists", edited([](QList<Line> &l) { l[3].j = 2; }),
+        "record 4 has image index 2, which the icon lists lack");
+    row("negative image index", edited([](QList<Line> &l) { l[5].j = -1; }), "record 6 has image index -1");
+    row("root is a bookmark", edited([](QList<Line> &l) { l[0].j = 1; }), "record 1, the root category, must have");
+    row("new-items holder is free", edited([](QList<Line> &l) { l[1].m = true; }),
+        "record 2, the new-items holder, must have");
+    row("navigation path empty", edited([](QList<Line> &l) { l[0].e = ""; }),
+        "the navigation path \"\" is not a list of record numbers");
+    row("navigation path not numbers", edited([](QList<Line> &l) { l[0].e = "1@x@"; }),
+        "the navigation path \"1@x@\" is not a list of record numbers");
+    row("navigation path unterminated", edited([](QList<Line> &l) { l[0].e = "1@3"; }),
+        "the navigation path \"1@3\" is not a list of record numbers");
+    row("navigation path not from the root", edited([](QList<Line> &l) { l[0].e = "3@"; }),
+        "the navigation path \"3@\" does not start at the root");
+    row("navigation path through a bookmark", edited([](QList<Line> &l) { l[0].e = "1@4@"; }),
+        "the navigation path \"1@4@\" names record 4, which is not a category");
+    row("navigation path through the new-items holder", edited([](QList<Line> &l) { l[0].e = "1@2@"; }),
+        "the navigation path \"1@2@\" names record 2, which is not a category");
+    row("navigation path names a missing record", edited([](QList<Line> &l) { l[0].e = "1@99@"; }),
+        "the navigation path \"1@99@\" names record 99, which does not exist");
 }
 
-void TestYendraData::badInput()
+void TestYendraData::refused()
 {
     QFETCH(QStringList, args);
-    QFETCH(QByteArray, fileContent);
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
     QFETCH(QByteArray, message);
 
-    const QByteArray before = run({QStringLiteral("dump"), dataDir()}).out;
-    const QString file = writeFile(QStringLiteral("bad.jsonl"), fileContent);
+    QVERIFY(loadKnownRecords());
+    const QString file = writeFile(QStringLiteral("input"), content);
+    const QString known = writeFile(QStringLiteral("known-again.jsonl"), render(knownRecords()));
     for (QString &a : args) {
         a.replace(QStringLiteral("@FILE@"), file);
+        a.replace(QStringLiteral("@KNOWN@"), known);
         a.replace(QStringLiteral("@DATA@"), dataDir());
     }
+    const QByteArray recordsBefore = dump(dataDir());
+    const QMap<QString, QByteArray> filesBefore = fileHashes(dataDir());
     const Result r = run(args);
-    QVERIFY(r.code > 0);
+    QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), r.err.constData());
-    // Nothing was half-written.
-    QCOMPARE(run({QStringLiteral("dump"), dataDir()}).out, before);
+    QCOMPARE(fileHashes(dataDir()), filesBefore);
+    QCOMPARE(dump(dataDir()), recordsBefore);
+}
+
+void TestYendraData::changingCommandsTakeTheGuard()
+{
+    QVERIFY(loadKnownRecords());
+    InstanceGuard sidebar;
+    QCOMPARE(sidebar.acquire(DataFolder(dataDir()).guardPath()), InstanceGuard::Result::Acquired);
+    const QString renamed =
+        writeFile(QStringLiteral("renamed.jsonl"), edited([](QList<Line> &l) { l[3].a = "Renamed"; }));
+    const QMap<QString, QByteArray> filesBefore = fileHashes(dataDir());
+    const Result refused = run({QStringLiteral("load"), dataDir(), renamed});
+    QCOMPARE(refused.code, 1);
+    QCOMPARE(refused.err,
+             "yendra-data: " + dataDir().toUtf8() + ": Yendra is running on this data folder; close it first\n");
+    QCOMPARE(fileHashes(dataDir()), filesBefore);
+
+    // Reading needs no guard.
+    QCOMPARE(run({QStringLiteral("check"), dataDir()}).code, 0);
+    QCOMPARE(run({QStringLiteral("search"), dataDir(), QStringLiteral("Work")}).out, QByteArray("3\n5\n"));
+    QVERIFY(dump(dataDir()).contains("百度"));
+
+    sidebar.release();
+    const Result loaded = run({QStringLiteral("load"), dataDir(), renamed});
+    QVERIFY2(loaded.code == 0, loaded.err.constData());
+    QVERIFY(dump(dataDir()).contains("Renamed"));
+}
+
+void TestYendraData::missingGuardFile()
+{
+    QVERIFY(loadKnownRecords());
+    const DataFolder folder(dataDir());
+    QVERIFY(QFile::remove(folder.guardPath()));
+    const QMap<QString, QByteArray> filesBefore = fileHashes(dataDir());
+    const Result r =
+        run({QStringLiteral("load"), dataDir(), writeFile(QStringLiteral("k.jsonl"), render(knownRecords()))});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(folder.guardPath().toUtf8() + ": the guard file is missing"), r.err.constData());
+    QCOMPARE(fileHashes(dataDir()), filesBefore);
+    QCOMPARE(run({QStringLiteral("check"), dataDir()}).code, 0);
+}
+
+// dump, check and search on a folder they could not write to, and on one whose journal still holds the
+// last writes of a run that ended without closing the collection: they read it all and change nothing.
+void TestYendraData::diagnosticsNeverWrite_data()
+{
+    QTest::addColumn<bool>("staleJournal");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("output");
+
+    for (const bool stale : {false, true}) {
+        const QString condition = stale ? QStringLiteral("stale journal") : QStringLiteral("read-only folder");
+        const QByteArray title = stale ? "Journal only" : "百度";
+        QTest::addRow("%s: dump", qPrintable(condition)) << stale << QStringList{QStringLiteral("dump")} << 0 << title;
+        QTest::addRow("%s: check", qPrintable(condition))
+            << stale << QStringList{QStringLiteral("check")} << 0 << QByteArray();
+        QTest::addRow("%s: search", qPrintable(condition))
+            << stale << QStringList{QStringLiteral("search"), QStringLiteral("Journal")} << 0
+            << QByteArray(stale ? "4\n" : "");
+    }
+}
+
+void TestYendraData::diagnosticsNeverWrite()
+{
+    QFETCH(bool, staleJournal);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, output);
+
+    QVERIFY(loadKnownRecords());
+    const QString dir = m_dir->filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(dir));
+    {
+        // Copies the files while the collection is still open after its last writes.
+        RecordDatabase db;
+        QVERIFY2(db.open(DataFolder(dataDir()).collectionPath()), qPrintable(db.errorString()));
+        if (staleJournal) {
+            QVERIFY(db.write(4, "a", FieldValue::text("Journal only")));
+            QVERIFY(db.write(4, "d", FieldValue::text("Journal only")));
+        }
+        for (const QString &name : fileHashes(dataDir()).keys())
+            QVERIFY(QFile::copy(QDir(dataDir()).filePath(name), QDir(dir).filePath(name)));
+    }
+    const QString journal = DataFolder(dir).collectionPath() + QStringLiteral("-wal");
+    if (staleJournal)
+        QVERIFY2(QFileInfo(journal).size() > 0, "the journal should hold the last writes");
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (!staleJournal) {
+        for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::setPermissions(QDir(dir).filePath(name), readOnly));
+        QVERIFY(QFile::setPermissions(dir, readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    }
+    const auto restore =
+        qScopeGuard([&] { QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+
+    const QMap<QString, QByteArray> filesBefore = fileHashes(dir);
+    const Result r = run(QStringList{args.first(), dir} + args.mid(1));
+    QVERIFY2(r.code == code, r.err.constData());
+    if (output.isEmpty())
+        QCOMPARE(r.out, QByteArray());
+    else
+        QVERIFY2(r.out.contains(output), r.out.constData());
+    QCOMPARE(fileHashes(dir), filesBefore);
+}
+
+void TestYendraData::lostOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+
+    QTest::newRow("dump") << QStringList{QStringLiteral("dump"), QStringLiteral("@DATA@")};
+    QTest::newRow("check") << QStringList{QStringLiteral("check"), QStringLiteral("@DATA@")};
+    QTest::newRow("search") << QStringList{QStringLiteral("search"), QStringLiteral("@DATA@"), QStringLiteral("bd")};
+    QTest::newRow("key") << QStringList{QStringLiteral("key"), QStringLiteral("百度")};
+}
+
+void TestYendraData::lostOutput()
+{
+    QFETCH(QStringList, args);
+
+    QVERIFY(loadKnownRecords());
+    // Something for check to report.
+    QVERIFY(setField(dataDir(), 1, "b", FieldValue::text("u3u4u9u")));
+    args.replaceInStrings(QStringLiteral("@DATA@"), dataDir());
+    const Result r = run(args, QStringLiteral("/dev/full"));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith("yendra-data: standard output: "), r.err.constData());
 }
 
 void TestYendraData::checkReportsProblems()
 {
-    QByteArray lines = run({QStringLiteral("dump"), dataDir()}).out;
-    lines.replace(R"("b":"","c":"","d":"","e":"1@")", R"("b":"u7u","c":"","d":"","e":"1@")");
-    QVERIFY(run({QStringLiteral("load"), dataDir(), writeFile(QStringLiteral("x.jsonl"), lines)}).code == 0);
+    QVERIFY(setField(dataDir(), 1, "b", FieldValue::text("u7u")));
     const Result r = run({QStringLiteral("check"), dataDir()});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.out.contains("names record 7, which does not exist"), r.out.constData());
@@ -184,12 +520,40 @@ void TestYendraData::keyAndSearch()
     lines += record(3, "百度", "http://www.baidu.com/", "bd", 1);
     lines += record(4, "BD tools", "http://tools.example/", "BD tools", 1);
     lines += record(5, "报道", "u", "bd", 0);
-    QVERIFY(run({QStringLiteral("load"), dataDir(), writeFile(QStringLiteral("s.jsonl"), lines)}).code == 0);
+    const Result load = run({QStringLiteral("load"), dataDir(), writeFile(QStringLiteral("s.jsonl"), lines)});
+    QVERIFY2(load.code == 0, load.err.constData());
 
     QCOMPARE(run({QStringLiteral("search"), dataDir(), QStringLiteral("bd")}).out, QByteArray("5\n3\n4\n"));
     QCOMPARE(run({QStringLiteral("search"), dataDir(), QStringLiteral("--address"), QStringLiteral("BAIDU")}).out,
              QByteArray("3\n"));
     QCOMPARE(run({QStringLiteral("search"), dataDir(), QStringLiteral("百")}).out, QByteArray("3\n"));
+}
+
+// The search never lists the category it was started from: the one the sidebar opens from the stored
+// path, which is the root when the path is damaged.
+void TestYendraData::searchFollowsTheSidebarsPath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("results");
+
+    QTest::newRow("at the root") << QByteArray("1@") << QByteArray("3\n5\n");
+    QTest::newRow("inside the category found") << QByteArray("1@3@") << QByteArray("5\n");
+    QTest::newRow("path not from the root") << QByteArray("3@") << QByteArray("3\n5\n");
+    QTest::newRow("path ending in a bookmark") << QByteArray("1@3@5@") << QByteArray("3\n5\n");
+    QTest::newRow("path through a missing record") << QByteArray("1@99@3@") << QByteArray("3\n5\n");
+    QTest::newRow("path that is no list") << QByteArray("Work") << QByteArray("3\n5\n");
+}
+
+void TestYendraData::searchFollowsTheSidebarsPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, results);
+
+    QVERIFY(loadKnownRecords());
+    QVERIFY(setField(dataDir(), 1, "e", FieldValue::text(path)));
+    const Result r = run({QStringLiteral("search"), dataDir(), QStringLiteral("Work")});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(r.out, results);
 }
 
 QTEST_GUILESS_MAIN(TestYendraData)

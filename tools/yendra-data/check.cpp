@@ -4,12 +4,10 @@
 #include "store/datafolder.h"
 #include "store/iconlists.h"
 
-#include <cstdio>
-
 int commandCheck(const QStringList &arguments)
 {
     QStringList args = arguments;
-    QByteArray password;
+    std::optional<QByteArray> password;
     if (!takePassword(&args, &password))
         return 2;
     if (args.size() != 1) {
@@ -17,8 +15,9 @@ int commandCheck(const QStringList &arguments)
         return 2;
     }
     const DataFolder folder(args.first());
+    RecordDatabase db;
     EntryTable table;
-    if (!readCollection(folder.dir(), password, &table))
+    if (!openCollection(folder.dir(), password, RecordDatabase::Access::ReadOnly, &db, &table))
         return 1;
     IconLists icons;
     QStringList problems;
@@ -26,6 +25,6 @@ int commandCheck(const QStringList &arguments)
         problems.append(icons.errorString());
     problems += checkConsistency(table, icons.largeList().count(), icons.smallList().count());
     for (const QString &p : problems)
-        std::printf("%s\n", qPrintable(p));
-    return problems.isEmpty() ? 0 : 1;
+        writeOutput(QString(p + QLatin1Char('\n')).toUtf8());
+    return finishOutput(problems.isEmpty() ? 0 : 1);
 }

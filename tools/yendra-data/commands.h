@@ -1,8 +1,15 @@
 #pragma once
 
 #include "store/entrytable.h"
+#include "store/recorddatabase.h"
 
+#include <QByteArrayView>
 #include <QStringList>
+
+#include <optional>
+
+class DataFolder;
+class InstanceGuard;
 
 // The subcommands of yendra-data. Each returns the process exit code and prints its own errors.
 int commandInit(const QStringList &args);
@@ -12,9 +19,23 @@ int commandCheck(const QStringList &args);
 int commandKey(const QStringList &args);
 int commandSearch(const QStringList &args);
 
-// Shared option handling: "--password-file F" anywhere among args. Removes it from args.
-bool takePassword(QStringList *args, QByteArray *password);
+// Shared option handling: "--password-file F" anywhere among args. Removes it from args; *password
+// stays empty when the option is absent.
+bool takePassword(QStringList *args, std::optional<QByteArray> *password);
 void printError(const QString &message);
 
-// Opens the collection of data folder dir and reads every record; prints the error on failure.
-bool readCollection(const QString &dir, const QByteArray &password, EntryTable *table);
+// Opens the collection of data folder dir; with a table, also reads every record into it. Diagnostics
+// open ReadOnly, so they never write to the folder. A password for a collection that has none is
+// refused rather than ignored. Prints the error on failure.
+bool openCollection(const QString &dir, const std::optional<QByteArray> &password, RecordDatabase::Access access,
+                    RecordDatabase *db, EntryTable *table = nullptr);
+
+// Takes the data folder's single-instance guard for a command that changes the folder. Prints why
+// not when Yendra (or another changing command) holds it, or when the guard file is missing.
+bool takeGuard(const DataFolder &folder, InstanceGuard *guard);
+
+// Writes to standard output. False, after saying so once, when not every byte got through.
+bool writeOutput(QByteArrayView bytes);
+// Ends a command that wrote to standard output: flushes it and turns any lost output into exit
+// code 1 with a message; otherwise returns code.
+int finishOutput(int code);

@@ -1,34 +1,93 @@
 #include "commands.h"
 
+#include "platform/instanceguard.h"
 #include "store/collectionloader.h"
 #include "store/datafolder.h"
 #include "store/initialdata.h"
-#include "store/recorddatabase.h"
 #include "store/savefile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool outputLost = false;
+
+void reportLostOutput(int error)
+{
+    if (!outputLost)
+        printError(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    outputLost = true;
+}
+
+} // namespace
 
 void printError(const QString &message)
 {
     std::fprintf(stderr, "yendra-data: %s\n", qPrintable(message));
 }
 
-bool readCollection(const QString &dir, const QByteArray &password, EntryTable *table)
+bool writeOutput(QByteArrayView bytes)
 {
-    RecordDatabase db;
-    if (!db.open(DataFolder(dir).collectionPath(), password)) {
-        printError(db.errorString());
+    if (bytes.isEmpty())
+        return !outputLost;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        reportLostOutput(errno ? errno : EIO);
+    return !outputLost;
+}
+
+int finishOutput(int code)
+{
+    errno = 0;
+    // ferror also catches a failure of an earlier buffered write that fwrite did not report.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        reportLostOutput(errno ? errno : EIO);
+    return outputLost ? 1 : code;
+}
+
+bool openCollection(const QString &dir, const std::optional<QByteArray> &password, RecordDatabase::Access access,
+                    RecordDatabase *db, EntryTable *table)
+{
+    const QString path = DataFolder(dir).collectionPath();
+    if (!db->open(path, password.value_or(QByteArray()), access)) {
+        printError(db->errorString());
         return false;
     }
+    QString error;
+    if (password && !RecordDatabase::isProtected(path, &error)) {
+        printError(error.isEmpty()
+                       ? QStringLiteral("%1: the collection has no password; leave out --password-file").arg(path)
+                       : error);
+        return false;
+    }
+    if (!table)
+        return true;
     CollectionLoader loader;
-    if (!loader.load(db, table)) {
+    if (!loader.load(*db, table)) {
         printError(loader.errorString());
         return false;
     }
     return true;
 }
 
-bool takePassword(QStringList *args, QByteArray *password)
+bool takeGuard(const DataFolder &folder, InstanceGuard *guard)
+{
+    switch (guard->acquire(folder.guardPath())) {
+    case InstanceGuard::Result::Acquired:
+        return true;
+    case InstanceGuard::Result::HeldElsewhere:
+        printError(QStringLiteral("%1: Yendra is running on this data folder; close it first").arg(folder.dir()));
+        return false;
+    case InstanceGuard::Result::Failed:
+        break;
+    }
+    printError(guard->errorString());
+    return false;
+}
+
+bool takePassword(QStringList *args, std::optional<QByteArray> *password)
 {
     const qsizetype at = args->indexOf(QStringLiteral("--password-file"));
     if (at < 0)
@@ -39,14 +98,16 @@ bool takePassword(QStringList *args, QByteArray *password)
     }
     const QString file = args->at(at + 1);
     args->remove(at, 2);
+    QByteArray key;
     QString error;
-    if (!readFile(file, 4096, password, &error)) {
+    if (!readFile(file, 4096, &key, &error)) {
         printError(error);
         return false;
     }
     // A password file written by an editor ends with a newline that is not part of the password.
-    while (password->endsWith('\n') || password->endsWith('\r'))
-        password->chop(1);
+    while (key.endsWith('\n') || key.endsWith('\r'))
+        key.chop(1);
+    *password = key;
     return true;
 }
 

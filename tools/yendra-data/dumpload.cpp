@@ -1,63 +1,118 @@
 #include "commands.h"
 
+#include "platform/instanceguard.h"
 #include "store/collectionloader.h"
+#include "store/consistency.h"
 #include "store/datafolder.h"
-#include "store/initialdata.h"
-#include "store/recorddatabase.h"
+#include "store/iconlists.h"
 #include "store/savefile.h"
+#include "utf8text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
 #include <cmath>
-#include <cstdio>
+#include <vector>
 
 namespace {
 
-const char *const textKeys[] = {"a", "b", "c", "d", "e", "f"};
-const char *const intKeys[] = {"g", "h", "i", "j", "k"};
-const char *const boolKeys[] = {"m", "n", "o"};
+// The members behind Fields::textFields, integerFields and logicalFields, in the same order.
+QByteArray EntryRecord::*const textMembers[] = {&EntryRecord::a, &EntryRecord::b, &EntryRecord::c,
+                                                &EntryRecord::d, &EntryRecord::e, &EntryRecord::f};
+qint32 EntryRecord::*const intMembers[] = {&EntryRecord::g, &EntryRecord::h, &EntryRecord::i, &EntryRecord::j,
+                                           &EntryRecord::k};
+bool EntryRecord::*const boolMembers[] = {&EntryRecord::m, &EntryRecord::n, &EntryRecord::o};
 
 QByteArray jsonString(const QByteArray &utf8)
 {
     // QJsonValue escapes quotes, backslashes and control characters and keeps the rest as UTF-8.
-    QByteArray quoted = QJsonDocument(QJsonObject{{QStringLiteral("s"), QString::fromUtf8(utf8)}})
-                            .toJson(QJsonDocument::Compact);
+    QByteArray quoted =
+        QJsonDocument(QJsonObject{{QStringLiteral("s"), QString::fromUtf8(utf8)}}).toJson(QJsonDocument::Compact);
     return quoted.mid(5, quoted.size() - 6); // strip {"s": and }
 }
 
 QByteArray dumpLine(const EntryRecord &r, int n)
 {
     QByteArray line = "{\"rec\":" + QByteArray::number(n);
-    const QByteArray *texts[] = {&r.a, &r.b, &r.c, &r.d, &r.e, &r.f};
     for (int i = 0; i < 6; ++i)
-        line += ",\"" + QByteArray(textKeys[i]) + "\":" + jsonString(*texts[i]);
-    const qint32 ints[] = {r.g, r.h, r.i, r.j, r.k};
+        line += ",\"" + QByteArray(Fields::textFields[i]) + "\":" + jsonString(r.*textMembers[i]);
     for (int i = 0; i < 5; ++i)
-        line += ",\"" + QByteArray(intKeys[i]) + "\":" + QByteArray::number(ints[i]);
-    const bool bools[] = {r.m, r.n, r.o};
+        line += ",\"" + QByteArray(Fields::integerFields[i]) + "\":" + QByteArray::number(r.*intMembers[i]);
     for (int i = 0; i < 3; ++i)
-        line += ",\"" + QByteArray(boolKeys[i]) + "\":" + (bools[i] ? "true" : "false");
+        line += ",\"" + QByteArray(Fields::logicalFields[i]) + "\":" + (r.*boolMembers[i] ? "true" : "false");
     return line + "}\n";
 }
 
-bool openCollection(RecordDatabase &db, const QString &dir, const QByteArray &password)
+QString quotedKey(const char *key)
 {
-    if (!db.open(DataFolder(dir).collectionPath(), password)) {
-        printError(db.errorString());
-        return false;
+    return QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"');
+}
+
+bool parseTexts(const QJsonObject &o, EntryRecord *r, QString *error)
+{
+    for (int i = 0; i < 6; ++i) {
+        const char *key = Fields::textFields[i];
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isString()) {
+            *error = QStringLiteral("%1 must be a string").arg(quotedKey(key));
+            return false;
+        }
+        const QString text = v.toString();
+        // An escaped half of a surrogate pair (\ud800) has no UTF-8 form; it would be stored as "?".
+        if (!QStringView(text).isValidUtf16()) {
+            *error = QStringLiteral("%1 is not valid UTF-8: it holds an unpaired surrogate escape").arg(quotedKey(key));
+            return false;
+        }
+        r->*textMembers[i] = text.toUtf8();
     }
     return true;
 }
 
-// Checks one JSON line against the record layout and turns it into field values.
-bool parseLine(const QByteArray &line, int expected, QList<std::pair<QByteArray, FieldValue>> *values, QString *error)
+bool parseNumbers(const QJsonObject &o, EntryRecord *r, QString *error)
 {
+    for (int i = 0; i < 5; ++i) {
+        const char *key = Fields::integerFields[i];
+        const QJsonValue v = o.value(QLatin1String(key));
+        const double d = v.toDouble(0.5);
+        if (!v.isDouble() || d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0) {
+            *error = QStringLiteral("%1 must be a 32-bit integer").arg(quotedKey(key));
+            return false;
+        }
+        // The conversion the collection's load applies to a stored integer.
+        CollectionLoader::toInt32(FieldValue::integer(qint64(d)), &(r->*intMembers[i]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const char *key = Fields::logicalFields[i];
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isBool()) {
+            *error = QStringLiteral("%1 must be true or false").arg(quotedKey(key));
+            return false;
+        }
+        r->*boolMembers[i] = v.toBool();
+    }
+    return true;
+}
+
+// Checks one JSON line against the record layout and turns it into the record it describes.
+bool parseLine(const QByteArray &line, int expected, EntryRecord *record, QString *error)
+{
+    const qsizetype bad = invalidUtf8At(line);
+    if (bad >= 0) {
+        const QByteArray key = jsonKeyBefore(line, bad);
+        *error = key.isEmpty() ? QStringLiteral("not valid UTF-8 (byte %1)").arg(bad + 1)
+                               : QStringLiteral("%1 is not valid UTF-8").arg(quotedKey(key.constData()));
+        return false;
+    }
+    // An array or a lone value would otherwise get the parser's "no error occurred" or "illegal value".
+    if (!line.trimmed().startsWith('{')) {
+        *error = QStringLiteral("a record must be a JSON object");
+        return false;
+    }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-    if (!doc.isObject()) {
-        *error = parseError.errorString();
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("%1 at byte %2").arg(parseError.errorString()).arg(parseError.offset + 1);
         return false;
     }
     const QJsonObject o = doc.object();
@@ -70,32 +125,67 @@ bool parseLine(const QByteArray &line, int expected, QList<std::pair<QByteArray,
         *error = QStringLiteral("\"rec\" must be %1 (the line's position)").arg(expected);
         return false;
     }
-    for (const char *key : textKeys) {
-        const QJsonValue v = o.value(QLatin1String(key));
-        if (!v.isString()) {
-            *error = QStringLiteral("\"%1\" must be a string").arg(QLatin1String(key));
-            return false;
-        }
-        values->append({key, FieldValue::text(v.toString().toUtf8())});
+    record->number = expected;
+    return parseTexts(o, record, error) && parseNumbers(o, record, error);
+}
+
+// Reads every record of a load file; prints the first fault with its line.
+bool parseLoadFile(const QString &file, std::vector<EntryRecord> *records)
+{
+    QByteArray content;
+    QString error;
+    if (!readFile(file, qint64(4) << 30, &content, &error)) {
+        printError(error);
+        return false;
     }
-    for (const char *key : intKeys) {
-        const QJsonValue v = o.value(QLatin1String(key));
-        const double d = v.toDouble(0.5);
-        if (!v.isDouble() || d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0) {
-            *error = QStringLiteral("\"%1\" must be a 32-bit integer").arg(QLatin1String(key));
+    const QList<QByteArray> lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        EntryRecord r;
+        if (!parseLine(lines[i], int(records->size() + 1), &r, &error)) {
+            printError(QStringLiteral("%1, line %2: %3").arg(file).arg(i + 1).arg(error));
             return false;
         }
-        values->append({key, FieldValue::integer(qint64(d))});
-    }
-    for (const char *key : boolKeys) {
-        const QJsonValue v = o.value(QLatin1String(key));
-        if (!v.isBool()) {
-            *error = QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key));
-            return false;
-        }
-        values->append({key, FieldValue::logical(v.toBool())});
+        records->push_back(std::move(r));
     }
     return true;
+}
+
+// Refuses records that `check` would find fault with, against the folder's icon lists as they are.
+bool checkLoadable(const QString &file, const DataFolder &folder, const std::vector<EntryRecord> &records)
+{
+    if (records.empty()) {
+        printError(QStringLiteral("%1: holds no records; a collection needs at least records 1 and 2").arg(file));
+        return false;
+    }
+    IconLists icons;
+    if (!icons.load(folder.smallListPath(), folder.largeListPath())) {
+        printError(icons.errorString());
+        return false;
+    }
+    const QStringList problems = checkConsistency(records, icons.largeList().count(), icons.smallList().count());
+    for (const QString &p : problems)
+        printError(QStringLiteral("%1: %2").arg(file, p));
+    return problems.isEmpty();
+}
+
+bool writeRecords(RecordDatabase &db, const std::vector<EntryRecord> &records)
+{
+    RecordDatabase::Transaction transaction(db);
+    bool ok = db.clear();
+    for (size_t i = 0; ok && i < records.size(); ++i) {
+        const int n = int(i + 1);
+        const EntryRecord &r = records[i];
+        ok = db.addBlank() == n;
+        for (int f = 0; ok && f < 6; ++f)
+            ok = db.write(n, Fields::textFields[f], FieldValue::text(r.*textMembers[f]));
+        for (int f = 0; ok && f < 5; ++f)
+            ok = db.write(n, Fields::integerFields[f], FieldValue::integer(r.*intMembers[f]));
+        for (int f = 0; ok && f < 3; ++f)
+            ok = db.write(n, Fields::logicalFields[f], FieldValue::logical(r.*boolMembers[f]));
+    }
+    return ok && transaction.commit();
 }
 
 } // namespace
@@ -103,62 +193,44 @@ bool parseLine(const QByteArray &line, int expected, QList<std::pair<QByteArray,
 int commandDump(const QStringList &arguments)
 {
     QStringList args = arguments;
-    QByteArray password;
+    std::optional<QByteArray> password;
     if (!takePassword(&args, &password))
         return 2;
     if (args.size() != 1) {
         printError(QStringLiteral("usage: yendra-data dump DIR [--password-file F]"));
         return 2;
     }
+    RecordDatabase db;
     EntryTable table;
-    if (!readCollection(args.first(), password, &table))
+    if (!openCollection(args.first(), password, RecordDatabase::Access::ReadOnly, &db, &table))
         return 1;
-    for (int n = 1; n <= table.count(); ++n) {
-        const QByteArray line = dumpLine(table.at(n), n);
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    for (int n = 1; n <= table.count() && writeOutput(dumpLine(table.at(n), n)); ++n) {
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return finishOutput(0);
 }
 
 int commandLoad(const QStringList &arguments)
 {
     QStringList args = arguments;
-    QByteArray password;
+    std::optional<QByteArray> password;
     if (!takePassword(&args, &password))
         return 2;
     if (args.size() != 2) {
         printError(QStringLiteral("usage: yendra-data load DIR FILE [--password-file F]"));
         return 2;
     }
-    QByteArray content;
-    QString error;
-    if (!readFile(args.at(1), qint64(4) << 30, &content, &error)) {
-        printError(error);
+    const DataFolder folder(args.first());
+    const QString file = args.at(1);
+    // Everything is checked before the database is touched; the guard keeps a running sidebar's
+    // collection from being replaced under it.
+    std::vector<EntryRecord> records;
+    InstanceGuard guard;
+    if (!parseLoadFile(file, &records) || !takeGuard(folder, &guard) || !checkLoadable(file, folder, records))
         return 1;
-    }
-    // Every line is checked before the database is touched.
-    QList<QList<std::pair<QByteArray, FieldValue>>> records;
-    const QList<QByteArray> lines = content.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty())
-            continue;
-        records.append(QList<std::pair<QByteArray, FieldValue>>());
-        if (!parseLine(lines[i], int(records.size()), &records.last(), &error)) {
-            printError(QStringLiteral("%1, line %2: %3").arg(args.at(1)).arg(i + 1).arg(error));
-            return 1;
-        }
-    }
     RecordDatabase db;
-    if (!openCollection(db, args.first(), password))
+    if (!openCollection(folder.dir(), password, RecordDatabase::Access::ReadWrite, &db))
         return 1;
-    RecordDatabase::Transaction transaction(db);
-    bool ok = db.clear();
-    for (qsizetype r = 0; ok && r < records.size(); ++r) {
-        ok = db.addBlank() == int(r + 1);
-        for (const auto &[field, value] : records[r])
-            ok = ok && db.write(int(r + 1), field, value);
-    }
-    if (!ok || !transaction.commit()) {
+    if (!writeRecords(db, records)) {
         printError(db.errorString());
         return 1;
     }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -23,6 +24,9 @@ void usage()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // A reader that goes away must show up as a failed write with a message, not end the process
+    // silently in the middle of its output.
+    std::signal(SIGPIPE, SIG_IGN);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         usage();

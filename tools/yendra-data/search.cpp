@@ -2,9 +2,7 @@
 
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
-#include "store/recordlists.h"
-
-#include <cstdio>
+#include "views/pathtrail.h"
 
 int commandKey(const QStringList &args)
 {
@@ -12,15 +10,14 @@ int commandKey(const QStringList &args)
         printError(QStringLiteral("usage: yendra-data key TEXT"));
         return 2;
     }
-    const QByteArray key = MakeSearchKey(args.first().toUtf8());
-    std::printf("%s\n", key.constData());
-    return 0;
+    writeOutput(MakeSearchKey(args.first().toUtf8()) + '\n');
+    return finishOutput(0);
 }
 
 int commandSearch(const QStringList &arguments)
 {
     QStringList args = arguments;
-    QByteArray password;
+    std::optional<QByteArray> password;
     if (!takePassword(&args, &password))
         return 2;
     SearchMode mode = SearchMode::Title;
@@ -30,17 +27,23 @@ int commandSearch(const QStringList &arguments)
         printError(QStringLiteral("usage: yendra-data search DIR [--address] QUERY [--password-file F]"));
         return 2;
     }
+    RecordDatabase db;
     EntryTable table;
-    if (!readCollection(args.first(), password, &table))
+    if (!openCollection(args.first(), password, RecordDatabase::Access::ReadOnly, &db, &table))
         return 1;
-    // The category the sidebar would show: the last number of the stored navigation path.
-    const QList<int> path = RecordLists::pathNumbers(table.at(1).e);
-    const int openCategory = path.isEmpty() ? 1 : path.last();
+    if (table.count() < 2) {
+        printError(QStringLiteral("%1: the collection lacks its two fixed records").arg(db.path()));
+        return 1;
+    }
+    // The category the sidebar shows, from the stored navigation path by the sidebar's own rule (a
+    // damaged path means the root), since the search never lists the category it was started from.
+    int openCategory = 1;
+    PathTrail::fromStoredPath(table.at(1).e, table, &openCategory);
     const QList<int> results = MatchEntries(table, args.at(1).toUtf8(), mode, openCategory);
     QByteArray out;
     out.reserve(results.size() * 7);
     for (int n : results)
         out += QByteArray::number(n) + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    writeOutput(out);
+    return finishOutput(0);
 }

@@ -17,38 +17,54 @@ private Q_SLOTS:
     void problems();
 };
 
+// Each edit is "record field value"; count is the number of problems the damage causes in all.
 void TestConsistency::problems_data()
 {
-    QTest::addColumn<int>("record");
-    QTest::addColumn<QByteArray>("field");
-    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArrayList>("edits");
     QTest::addColumn<int>("smallIcons");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("count");
 
-    QTest::newRow("consistent") << 0 << QByteArray() << QByteArray() << 3 << QString();
-    QTest::newRow("listed twice") << 3 << QByteArray("b") << QByteArray("u5u4u") << 3
-                                  << QStringLiteral("record 4 is listed by both 1 and 3");
-    QTest::newRow("missing record") << 1 << QByteArray("b") << QByteArray("u3u4u99u") << 3
-                                    << QStringLiteral("names record 99, which does not exist");
-    QTest::newRow("wrong g") << 5 << QByteArray("g") << QByteArray("1") << 3
-                             << QStringLiteral("record 5 has g = 1 but is listed by 3");
-    QTest::newRow("wrong e") << 5 << QByteArray("e") << QByteArray("1@") << 3
-                             << QStringLiteral("record 5 has e = \"1@\" where its place gives \"1@3@\"");
-    QTest::newRow("image beyond the lists") << 4 << QByteArray("j") << QByteArray("3") << 3
-                                            << QStringLiteral("record 4 has image index 3");
-    QTest::newRow("lists differ in length") << 0 << QByteArray() << QByteArray() << 2
-                                            << QStringLiteral("the icon lists differ in length: 3 large, 2 small");
-    QTest::newRow("recent list names nothing") << 2 << QByteArray("d") << QByteArray("40*0*") << 3
-                                               << QStringLiteral("the recent-visits list names record 40");
+    const auto row = [](const char *name, const QByteArrayList &edits, const char *expected, int count = 1) {
+        QTest::newRow(name) << edits << 3 << QString::fromUtf8(expected) << count;
+    };
+    QTest::newRow("consistent") << QByteArrayList() << 3 << QString() << 0;
+    row("listed twice", {"3 b u5u4u"}, "record 4 is listed by both 1 and 3");
+    row("missing record", {"1 b u3u4u99u"}, "names record 99, which does not exist");
+    row("wrong g", {"5 g 1"}, "record 5 has g = 1 but is listed by 3");
+    row("wrong e", {"5 e 1@"}, "record 5 has e = \"1@\" where its place gives \"1@3@\"");
+    row("image beyond the lists", {"4 j 3"}, "record 4 has image index 3");
+    // A shorter small list also leaves record 4's picture without its small copy.
+    QTest::newRow("lists differ in length")
+        << QByteArrayList() << 2 << QStringLiteral("the icon lists differ in length: 3 large, 2 small") << 2;
+    row("recent list names nothing", {"2 d 40*0*"}, "the recent-visits list names record 40");
+    // The root's list goes unchecked then, and the path names a bookmark.
+    row("root is a bookmark", {"1 j 1"}, "record 1, the root category, must have j = 0 and m = false", 2);
+    row("new-items holder is free", {"2 m 1"}, "record 2, the new-items holder, must have j = 0 and m = false");
+    // Also its g and e do not name its holder, itself.
+    row("category inside itself", {"1 b u4u", "3 b u5u3u"}, "category 3 is inside itself", 3);
+    row("root inside itself", {"1 b u3u4u1u"}, "category 1 is inside itself", 2);
+    row("path empty", {"1 e "}, "the navigation path \"\" is not a list of record numbers");
+    row("path of no numbers", {"1 e 1@x@"}, "the navigation path \"1@x@\" is not a list of record numbers");
+    row("path with a sign", {"1 e 1@+3@"}, "the navigation path \"1@+3@\" is not a list of record numbers");
+    row("path unterminated", {"1 e 1@3"}, "the navigation path \"1@3\" is not a list of record numbers");
+    row("path not from the root", {"1 e 3@"}, "the navigation path \"3@\" does not start at the root");
+    row("path through a bookmark", {"1 e 1@4@"},
+        "the navigation path \"1@4@\" names record 4, which is not a category");
+    row("path through the holder", {"1 e 1@2@"},
+        "the navigation path \"1@2@\" names record 2, which is not a category");
+    row("path through a free category", {"1 b u4u", "3 m 1", "1 e 1@3@"},
+        "the navigation path \"1@3@\" names record 3, which is not a category");
+    row("path through a missing record", {"1 e 1@99@"}, "the navigation path \"1@99@\" names record 99");
+    row("path at a category", {"1 e 1@3@"}, "", 0);
 }
 
 void TestConsistency::problems()
 {
-    QFETCH(int, record);
-    QFETCH(QByteArray, field);
-    QFETCH(QByteArray, value);
+    QFETCH(QByteArrayList, edits);
     QFETCH(int, smallIcons);
     QFETCH(QString, expected);
+    QFETCH(int, count);
 
     QTemporaryDir dir;
     RecordDatabase db;
@@ -72,22 +88,24 @@ void TestConsistency::problems()
     db.write(6, "g", FieldValue::integer(2));
     db.write(6, "j", FieldValue::integer(1));
     db.write(2, "b", text("u6u"));
-    if (record) {
-        const FieldValue v = field == "g" || field == "j" ? FieldValue::integer(value.toInt()) : FieldValue::text(value);
-        db.write(record, field, v);
+    for (const QByteArray &edit : edits) {
+        const QByteArrayList parts = edit.split(' ');
+        QCOMPARE(parts.size(), 3);
+        const QByteArray &field = parts[1];
+        const FieldValue v = field == "m"                   ? FieldValue::logical(parts[2] == "1")
+                             : field == "g" || field == "j" ? FieldValue::integer(parts[2].toInt())
+                                                            : FieldValue::text(parts[2]);
+        QVERIFY2(db.write(parts[0].toInt(), field, v), qPrintable(db.errorString()));
     }
 
     EntryTable table;
     CollectionLoader loader;
     QVERIFY2(loader.load(db, &table), qPrintable(loader.errorString()));
     const QStringList problems = checkConsistency(table, 3, smallIcons);
-    if (expected.isEmpty()) {
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    } else {
-        // A shorter small list also leaves record 4's picture without its small copy.
-        QCOMPARE(problems.size(), smallIcons == 3 ? 1 : 2);
-        QVERIFY2(problems.first().contains(expected), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+    const QString all = problems.join(QLatin1Char('\n'));
+    QVERIFY2(problems.size() == count, qPrintable(all));
+    if (count > 0)
+        QVERIFY2(problems.filter(expected).size() == 1, qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(TestConsistency)

@@ -18,8 +18,9 @@ struct Fixture
 {
     QTemporaryDir dir;
     QString path;
+    QString withoutChecksums; // the same records in the format before checksums
 
-    Fixture() : path(dir.filePath(QStringLiteral("c.ud")))
+    Fixture() : path(dir.filePath(QStringLiteral("c.ud"))), withoutChecksums(dir.filePath(QStringLiteral("old.ud")))
     {
         RecordDatabase db;
         QString error;
@@ -38,6 +39,13 @@ struct Fixture
         if (!transaction.commit())
             qFatal("cannot fill the collection: %s", qPrintable(db.errorString()));
         db.close();
+        sqlite3 *raw = nullptr;
+        if (!QFile::copy(path, withoutChecksums) ||
+            sqlite3_open(QFile::encodeName(withoutChecksums).constData(), &raw) != SQLITE_OK ||
+            sqlite3_exec(raw, "ALTER TABLE records DROP COLUMN sum; UPDATE meta SET value=2 WHERE key='version'",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("cannot make the copy without checksums");
+        sqlite3_close(raw);
     }
 };
 
@@ -47,10 +55,12 @@ Fixture &fixture()
     return f;
 }
 
+// Argument 1: the file with checksums, which the load checks; 0: the same records without them.
 void BM_LoadCollection(benchmark::State &state)
 {
     RecordDatabase db;
-    if (!db.open(fixture().path))
+    const QString &file = state.range(0) ? fixture().path : fixture().withoutChecksums;
+    if (!db.open(file, {}, RecordDatabase::Access::ReadOnly))
         state.SkipWithError(qPrintable(db.errorString()));
     for (auto _ : state) {
         EntryTable table;
@@ -92,6 +102,6 @@ void BM_RawSqliteScan(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LoadCollection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCollection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,33 +1,38 @@
 #include "store/recordchecksum.h"
 
 #include <sqlite3.h>
-#include <zlib.h>
+
+// Header-only: nothing to link.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <cstring>
+#include <vector>
 
 namespace RecordChecksum {
 
 namespace {
 
-uLong addBytes(uLong crc, const void *data, size_t size)
-{
-    return crc32_z(crc, static_cast<const Bytef *>(data), size);
-}
+constexpr size_t NumberSize = 9; // a tag and eight bytes
 
-uLong addNumber(uLong crc, unsigned char tag, quint64 bits)
+unsigned char *putNumber(unsigned char *out, unsigned char tag, quint64 bits)
 {
-    unsigned char buffer[9];
-    buffer[0] = tag;
+    *out++ = tag;
     for (int i = 0; i < 8; ++i)
-        buffer[i + 1] = static_cast<unsigned char>(bits >> (8 * i));
-    return addBytes(crc, buffer, sizeof buffer);
+        *out++ = static_cast<unsigned char>(bits >> (8 * i));
+    return out;
 }
 
-uLong addCell(uLong crc, sqlite3_value *cell)
+bool hasBytes(int type)
+{
+    return type == SQLITE_TEXT || type == SQLITE_BLOB;
+}
+
+unsigned char *putCell(unsigned char *out, sqlite3_value *cell)
 {
     switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
-        return addNumber(crc, 'i', quint64(sqlite3_value_int64(cell)));
+        return putNumber(out, 'i', quint64(sqlite3_value_int64(cell)));
     case SQLITE_FLOAT: {
         // SQLite may keep a whole-valued real as an integer on disk; -0.0 would come back as 0.0.
         double v = sqlite3_value_double(cell);
@@ -35,18 +40,20 @@ uLong addCell(uLong crc, sqlite3_value *cell)
             v = 0.0;
         quint64 bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        return addNumber(crc, 'r', bits);
+        return putNumber(out, 'r', bits);
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
         const unsigned char tag = sqlite3_value_type(cell) == SQLITE_TEXT ? 't' : 'b';
         const void *data = sqlite3_value_blob(cell);
         const int size = sqlite3_value_bytes(cell);
-        crc = addNumber(crc, tag, quint64(size));
-        return size > 0 ? addBytes(crc, data, size_t(size)) : crc;
+        out = putNumber(out, tag, quint64(size));
+        if (size > 0)
+            std::memcpy(out, data, size_t(size));
+        return out + size;
     }
     default:
-        return addNumber(crc, 'n', 0);
+        return putNumber(out, 'n', 0);
     }
 }
 
@@ -61,12 +68,22 @@ void sqlFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 
 } // namespace
 
+// The cells are laid out one after another and hashed in one call: hashing each piece alone costs
+// several times the bytes' own work.
 qint64 of(qint64 n, sqlite3_value *const *cells, int count)
 {
-    uLong crc = addNumber(crc32_z(0, nullptr, 0), '#', quint64(n));
+    size_t size = NumberSize * size_t(count + 1);
+    for (int i = 0; i < count; ++i) {
+        if (hasBytes(sqlite3_value_type(cells[i])))
+            size += size_t(sqlite3_value_bytes(cells[i]));
+    }
+    thread_local std::vector<unsigned char> bytes;
+    if (bytes.size() < size)
+        bytes.resize(size);
+    unsigned char *out = putNumber(bytes.data(), '#', quint64(n));
     for (int i = 0; i < count; ++i)
-        crc = addCell(crc, cells[i]);
-    return qint64(crc);
+        out = putCell(out, cells[i]);
+    return qint64(XXH3_64bits(bytes.data(), size));
 }
 
 bool registerFunction(sqlite3 *db)

@@ -1,6 +1,5 @@
 #include "store/collectionwriter.h"
 
-
 namespace {
 
 bool isText(Field f)
@@ -16,35 +15,52 @@ bool isLogical(Field f)
 QByteArray *textMember(EntryRecord &r, Field f)
 {
     switch (f) {
-    case Field::a: return &r.a;
-    case Field::b: return &r.b;
-    case Field::c: return &r.c;
-    case Field::d: return &r.d;
-    case Field::e: return &r.e;
-    case Field::f: return &r.f;
-    default: return nullptr;
+    case Field::a:
+        return &r.a;
+    case Field::b:
+        return &r.b;
+    case Field::c:
+        return &r.c;
+    case Field::d:
+        return &r.d;
+    case Field::e:
+        return &r.e;
+    case Field::f:
+        return &r.f;
+    default:
+        return nullptr;
     }
 }
 
 qint32 *intMember(EntryRecord &r, Field f)
 {
     switch (f) {
-    case Field::g: return &r.g;
-    case Field::h: return &r.h;
-    case Field::i: return &r.i;
-    case Field::j: return &r.j;
-    case Field::k: return &r.k;
-    default: return nullptr;
+    case Field::g:
+        return &r.g;
+    case Field::h:
+        return &r.h;
+    case Field::i:
+        return &r.i;
+    case Field::j:
+        return &r.j;
+    case Field::k:
+        return &r.k;
+    default:
+        return nullptr;
     }
 }
 
 bool *boolMember(EntryRecord &r, Field f)
 {
     switch (f) {
-    case Field::m: return &r.m;
-    case Field::n: return &r.n;
-    case Field::o: return &r.o;
-    default: return nullptr;
+    case Field::m:
+        return &r.m;
+    case Field::n:
+        return &r.n;
+    case Field::o:
+        return &r.o;
+    default:
+        return nullptr;
     }
 }
 
@@ -77,10 +93,8 @@ bool CollectionWriter::setText(int n, Field field, const QByteArray &value)
 {
     if (!check(n, field, "text"))
         return false;
-    if (!m_db.write(n, name(field), FieldValue::text(value))) {
-        m_error = m_db.errorString();
+    if (!written(m_db.write(n, name(field), FieldValue::text(value))))
         return false;
-    }
     remember(n);
     *textMember(m_table.mutableAt(n), field) = value;
     return true;
@@ -90,10 +104,8 @@ bool CollectionWriter::setInt(int n, Field field, qint32 value)
 {
     if (!check(n, field, "integer"))
         return false;
-    if (!m_db.write(n, name(field), FieldValue::integer(value))) {
-        m_error = m_db.errorString();
+    if (!written(m_db.write(n, name(field), FieldValue::integer(value))))
         return false;
-    }
     remember(n);
     *intMember(m_table.mutableAt(n), field) = value;
     return true;
@@ -103,10 +115,8 @@ bool CollectionWriter::setBool(int n, Field field, bool value)
 {
     if (!check(n, field, "logical"))
         return false;
-    if (!m_db.write(n, name(field), FieldValue::logical(value))) {
-        m_error = m_db.errorString();
+    if (!written(m_db.write(n, name(field), FieldValue::logical(value))))
         return false;
-    }
     remember(n);
     *boolMember(m_table.mutableAt(n), field) = value;
     return true;
@@ -126,6 +136,16 @@ void CollectionWriter::setNumberInMemory(int n, qint32 number)
         remember(n);
         m_table.mutableAt(n).number = number;
     }
+}
+
+bool CollectionWriter::written(bool ok)
+{
+    if (!ok)
+        m_error = m_db.errorString();
+    // A write inside a batch is only on file once the batch commits.
+    if (m_listener && (!ok || !m_batching))
+        m_listener(ok, m_error);
+    return ok;
 }
 
 void CollectionWriter::remember(int n)
@@ -165,10 +185,14 @@ CollectionWriter::Batch::~Batch()
 
 bool CollectionWriter::Batch::commit()
 {
-    if (!m_transaction->commit()) {
+    // Only the outermost batch's commit reaches the file; an inner one joins it.
+    const bool ok = m_transaction->commit();
+    if (!ok)
         m_writer.m_error = m_writer.m_db.errorString();
+    if (m_writer.m_listener && (!ok || m_outer))
+        m_writer.m_listener(ok, m_writer.m_error);
+    if (!ok)
         return false;
-    }
     m_done = true;
     return true;
 }
@@ -176,10 +200,8 @@ bool CollectionWriter::Batch::commit()
 int CollectionWriter::appendBlank()
 {
     const int n = m_db.addBlank();
-    if (n == 0) {
-        m_error = m_db.errorString();
+    if (!written(n != 0))
         return 0;
-    }
     EntryRecord blank;
     blank.number = n;
     m_table.m_records.push_back(blank);

@@ -6,12 +6,29 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "store/recorddatabase.h"
 
 // The collection's fields; the letter l is not used.
-enum class Field { a, b, c, d, e, f, g, h, i, j, k, m, n, o };
+enum class Field
+{
+    a,
+    b,
+    c,
+    d,
+    e,
+    f,
+    g,
+    h,
+    i,
+    j,
+    k,
+    m,
+    n,
+    o
+};
 
 // The single writer of the collection: every change reaches the database record and the EntryTable
 // element of the same number together. The database is written first, so a failed write leaves
@@ -51,6 +68,13 @@ public:
         bool m_done = false;
     };
 
+    // Told whether each change reached the file: every write outside a batch, every write that fails
+    // inside one, and the commit of the outermost batch. Refusals that never reach the database (a
+    // missing record, a wrong field type) are not told. The sidebar shows a failed save with it until a
+    // later one succeeds.
+    using OutcomeListener = std::function<void(bool written, const QString &error)>;
+    void setOutcomeListener(OutcomeListener listener) { m_listener = std::move(listener); }
+
     static QByteArray name(Field field);
     QString errorString() const { return m_error; }
     RecordDatabase &database() { return m_db; }
@@ -59,6 +83,8 @@ public:
 private:
     bool check(int n, Field field, const char *kind);
     void remember(int n);
+    // Records a database outcome: the error on failure, and tells the listener.
+    bool written(bool ok);
 
     // The records a running batch has changed, as they were before it, and the table's size then.
     bool m_batching = false;
@@ -68,4 +94,5 @@ private:
     RecordDatabase &m_db;
     EntryTable &m_table;
     QString m_error;
+    OutcomeListener m_listener;
 };

@@ -177,6 +177,12 @@ int RecordDatabase::count() const
     return d->count;
 }
 
+bool RecordDatabase::bindNumber(sqlite3_stmt *stmt, int index, qint64 value, const QString &what) const
+{
+    const int rc = sqlite3_bind_int64(stmt, index, value);
+    return rc == SQLITE_OK || failSqlite(rc, what);
+}
+
 // Steps a cached statement to its end and readies it for the next use.
 bool RecordDatabase::runStatement(sqlite3_stmt *stmt, const QString &what) const
 {
@@ -211,10 +217,10 @@ FieldValue RecordDatabase::read(int n, const QByteArray &field) const
         failSqlite(sqlite3_errcode(d->db), QStringLiteral("reading %1").arg(Private::cellText(n, field)));
         return {};
     }
-    sqlite3_bind_int64(stmt, 1, n);
+    const QString what = QStringLiteral("reading %1").arg(Private::cellText(n, field));
     FieldValue value;
-    const bool ok = stepToRow(stmt, n, QStringLiteral("reading %1").arg(Private::cellText(n, field))) &&
-                    (!d->key || openSealed(stmt, 1, n)) && decodeCell(stmt, 0, n, f, &value);
+    const bool ok = bindNumber(stmt, 1, n, what) && stepToRow(stmt, n, what) && (!d->key || openSealed(stmt, 1, n)) &&
+                    decodeCell(stmt, 0, n, f, &value);
     sqlite3_reset(stmt);
     return ok ? value : FieldValue();
 }
@@ -233,8 +239,7 @@ bool RecordDatabase::readRecordWith(int n, QList<FieldValue> *values) const
     sqlite3_stmt *stmt = d->statement(Private::ReadRecord);
     if (!stmt)
         return failSqlite(sqlite3_errcode(d->db), what);
-    sqlite3_bind_int64(stmt, 1, n);
-    const bool ok = stepToRow(stmt, n, what) && decodeRow(stmt, 0, n, values);
+    const bool ok = bindNumber(stmt, 1, n, what) && stepToRow(stmt, n, what) && decodeRow(stmt, 0, n, values);
     sqlite3_reset(stmt);
     return ok;
 }
@@ -248,7 +253,8 @@ bool RecordDatabase::scan(int from, const Visit &visit) const
     const Stmt stmt(raw); // our own, not cached: a visitor may read, write or even close meanwhile
     if (rc != SQLITE_OK)
         return failSqlite(rc, QStringLiteral("reading the records"));
-    sqlite3_bind_int64(raw, 1, from);
+    if (!bindNumber(raw, 1, from, QStringLiteral("reading the records")))
+        return false;
     const quint64 session = d->session;
     QList<FieldValue> values;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -296,8 +302,7 @@ bool RecordDatabase::write(int n, const QByteArray &field, const FieldValue &val
     sqlite3_stmt *stmt = d->statement(Private::WriteField, f);
     if (!stmt)
         return failSqlite(sqlite3_errcode(d->db), what);
-    sqlite3_bind_int64(stmt, 1, n);
-    if (!bindValue(stmt, 2, n, f, value, false)) {
+    if (!bindNumber(stmt, 1, n, what) || !bindValue(stmt, 2, n, f, value, false)) {
         sqlite3_clear_bindings(stmt);
         return false;
     }

@@ -122,6 +122,7 @@ private:
     bool checkRecord(int n) const;
     int fieldIndex(const QByteArray &field) const;
     bool exec(const char *sql) const;
+    bool bindNumber(sqlite3_stmt *stmt, int index, qint64 value, const QString &what) const;
     bool runStatement(sqlite3_stmt *stmt, const QString &what) const;
     bool stepToRow(sqlite3_stmt *stmt, int n, const QString &what) const;
     bool scan(int from, const Visit &visit) const;

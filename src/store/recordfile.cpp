@@ -51,12 +51,17 @@ bool RecordDatabase::openConnection(int flags)
         sqlite3_close_v2(db);
         return fail(why);
     }
-    // Files come from outside (restores, imports): let nothing in them run code or bend the schema.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_busy_timeout(db, Private::BusyTimeoutMs);
     d->db = db;
     ++d->session;
+    // Files come from outside (restores, imports): let nothing in them run code or bend the schema.
+    // Refuse to go on without that.
+    int set = sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (set == SQLITE_OK)
+        set = sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (set == SQLITE_OK)
+        set = sqlite3_busy_timeout(db, Private::BusyTimeoutMs);
+    if (set != SQLITE_OK)
+        return failSqlite(set, QStringLiteral("setting up the connection"));
     if (!RecordChecksum::registerFunction(db))
         return fail(QStringLiteral("cannot set up the record checksums"));
     return true;

@@ -145,7 +145,8 @@ bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, 
 bool RecordDatabase::bindRecord(sqlite3_stmt *stmt, int n, const QList<FieldValue> &values,
                                 const unsigned char *key) const
 {
-    sqlite3_bind_int64(stmt, 1, n);
+    if (!bindNumber(stmt, 1, n, QStringLiteral("writing record %1").arg(n)))
+        return false;
     const int count = int(d->fields.size());
     for (int f = 0; f < count; ++f) {
         if (!bindValue(stmt, f + 2, n, f, values[f], key != nullptr)) {

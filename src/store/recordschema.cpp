@@ -325,10 +325,15 @@ QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByte
     const Stmt stmt(raw);
     if (rc != SQLITE_OK)
         return sqliteReason(rc, db);
-    sqlite3_bind_blob64(raw, 1, params->salt.constData(), quint64(params->salt.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(raw, 2, params->opsLimit);
-    sqlite3_bind_int64(raw, 3, params->memLimit);
-    sqlite3_bind_blob64(raw, 4, verifier.constData(), quint64(verifier.size()), SQLITE_TRANSIENT);
+    int bound = sqlite3_bind_blob64(raw, 1, params->salt.constData(), quint64(params->salt.size()), SQLITE_TRANSIENT);
+    if (bound == SQLITE_OK)
+        bound = sqlite3_bind_int64(raw, 2, params->opsLimit);
+    if (bound == SQLITE_OK)
+        bound = sqlite3_bind_int64(raw, 3, params->memLimit);
+    if (bound == SQLITE_OK)
+        bound = sqlite3_bind_blob64(raw, 4, verifier.constData(), quint64(verifier.size()), SQLITE_TRANSIENT);
+    if (bound != SQLITE_OK)
+        return sqliteReason(bound, db);
     const int step = sqlite3_step(raw);
     return step == SQLITE_DONE ? QString() : sqliteReason(step, db);
 }

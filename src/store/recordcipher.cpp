@@ -132,13 +132,35 @@ bool ready()
     return started;
 }
 
+namespace {
+
+constinit KeyStrength newKeyStrength{qint64(crypto_pwhash_OPSLIMIT_INTERACTIVE),
+                                     qint64(crypto_pwhash_MEMLIMIT_INTERACTIVE)};
+
+} // namespace
+
+KeyStrength interactiveStrength()
+{
+    return {qint64(crypto_pwhash_OPSLIMIT_INTERACTIVE), qint64(crypto_pwhash_MEMLIMIT_INTERACTIVE)};
+}
+
+KeyStrength weakestStrength()
+{
+    return {qint64(crypto_pwhash_OPSLIMIT_MIN), qint64(crypto_pwhash_MEMLIMIT_MIN)};
+}
+
+void setKeyStrength(const KeyStrength &strength)
+{
+    newKeyStrength = strength;
+}
+
 KeyParams newKeyParams()
 {
     KeyParams params;
     params.salt.resize(crypto_pwhash_SALTBYTES);
     randombytes_buf(params.salt.data(), size_t(params.salt.size()));
-    params.opsLimit = qint64(crypto_pwhash_OPSLIMIT_INTERACTIVE);
-    params.memLimit = qint64(crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    params.opsLimit = newKeyStrength.opsLimit;
+    params.memLimit = newKeyStrength.memLimit;
     return params;
 }
 

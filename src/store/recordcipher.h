@@ -43,7 +43,19 @@ struct Packed
 
 // False if libsodium could not start.
 bool ready();
-// A random salt with the interactive work limits.
+// How much work and memory deriving a key takes.
+struct KeyStrength
+{
+    qint64 opsLimit = 0;
+    qint64 memLimit = 0;
+};
+// libsodium's interactive limits: what the program uses for every new key.
+KeyStrength interactiveStrength();
+// The least libsodium allows. Only the test suites use it, so that their many password changes do
+// not each spend a tenth of a second deriving a key.
+KeyStrength weakestStrength();
+void setKeyStrength(const KeyStrength &strength);
+// A random salt with the strength set (the interactive limits unless changed).
 KeyParams newKeyParams();
 // Within the bounds we accept from a file, so a damaged one cannot make us compute without limit.
 bool acceptable(const KeyParams &params);

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void diagnosticsNeverWrite();
     void lostOutput_data();
     void lostOutput();
+    void protectedCollection();
     void checkReportsProblems();
     void keyAndSearch();
     void searchFollowsTheSidebarsPath_data();
@@ -494,6 +495,36 @@ void TestYendraData::lostOutput()
     const Result r = run(args, QStringLiteral("/dev/full"));
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.startsWith("yendra-data: standard output: "), r.err.constData());
+}
+
+void TestYendraData::protectedCollection()
+{
+    QVERIFY(loadKnownRecords());
+    {
+        RecordDatabase db;
+        QVERIFY(db.open(DataFolder(dataDir()).collectionPath()));
+        QVERIFY2(db.setPassword("secret"), qPrintable(db.errorString()));
+        QVERIFY(db.close());
+    }
+    const QStringList password{QStringLiteral("--password-file"), writeFile(QStringLiteral("pw"), "secret\n")};
+    const QStringList wrong{QStringLiteral("--password-file"), writeFile(QStringLiteral("wrong"), "guess\n")};
+
+    const Result locked = run({QStringLiteral("dump"), dataDir()});
+    QCOMPARE(locked.code, 1);
+    QVERIFY(!locked.out.contains("Work"));
+    QCOMPARE(run(QStringList{QStringLiteral("dump"), dataDir()} + wrong).code, 1);
+    QVERIFY(run(QStringList{QStringLiteral("dump"), dataDir()} + password).out.contains("百度"));
+    QCOMPARE(run(QStringList{QStringLiteral("check"), dataDir()} + password).code, 0);
+    QCOMPARE(run(QStringList{QStringLiteral("search"), dataDir(), QStringLiteral("Work")} + password).out,
+             QByteArray("3\n5\n"));
+
+    const QString renamed =
+        writeFile(QStringLiteral("renamed.jsonl"), edited([](QList<Line> &l) { l[3].a = "Renamed"; }));
+    QCOMPARE(run({QStringLiteral("load"), dataDir(), renamed}).code, 1);
+    const Result loaded = run(QStringList{QStringLiteral("load"), dataDir(), renamed} + password);
+    QVERIFY2(loaded.code == 0, loaded.err.constData());
+    QVERIFY(run(QStringList{QStringLiteral("dump"), dataDir()} + password).out.contains("Renamed"));
+    QCOMPARE(run({QStringLiteral("dump"), dataDir()}).code, 1);
 }
 
 void TestYendraData::checkReportsProblems()

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // One record of a load file, with the fields the tests vary.
@@ -101,6 +103,9 @@ private:
     // Every file of a folder by name with a hash of its bytes; SQLite's -shm index is transient.
     static QMap<QString, QByteArray> fileHashes(const QString &dir);
 
+    // Root writes past file permissions: where they matter, the command runs as "nobody".
+    static constexpr uid_t NobodyId = 65534;
+    bool m_asNobody = false;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -109,6 +114,12 @@ TestYendraData::Result TestYendraData::run(const QStringList &args, const QStrin
     QProcess p;
     if (!outputFile.isEmpty())
         p.setStandardOutputFile(outputFile);
+    if (m_asNobody) {
+        p.setChildProcessModifier([] {
+            if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+                ::_exit(120);
+        });
+    }
     p.start(QStringLiteral(YENDRA_DATA_TOOL), args);
     if (!p.waitForFinished(60000))
         return {-1, {}, "did not finish"};
@@ -167,6 +178,7 @@ QMap<QString, QByteArray> TestYendraData::fileHashes(const QString &dir)
 
 void TestYendraData::init()
 {
+    m_asNobody = false;
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const Result r = run({QStringLiteral("init"), dataDir()});
@@ -415,58 +427,74 @@ void TestYendraData::missingGuardFile()
 void TestYendraData::diagnosticsNeverWrite_data()
 {
     QTest::addColumn<bool>("staleJournal");
+    QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("output");
 
-    for (const bool stale : {false, true}) {
-        const QString condition = stale ? QStringLiteral("stale journal") : QStringLiteral("read-only folder");
-        const QByteArray title = stale ? "Journal only" : "百度";
-        QTest::addRow("%s: dump", qPrintable(condition)) << stale << QStringList{QStringLiteral("dump")} << 0 << title;
-        QTest::addRow("%s: check", qPrintable(condition))
-            << stale << QStringList{QStringLiteral("check")} << 0 << QByteArray();
-        QTest::addRow("%s: search", qPrintable(condition))
-            << stale << QStringList{QStringLiteral("search"), QStringLiteral("Journal")} << 0
-            << QByteArray(stale ? "4\n" : "");
+    const struct
+    {
+        const char *name;
+        bool stale;
+        bool readOnly;
+    } conditions[] = {{"read-only folder", false, true},
+                      {"stale journal", true, false},
+                      {"stale journal in a read-only folder", true, true}};
+    for (const auto &c : conditions) {
+        QTest::addRow("%s: dump", c.name) << c.stale << c.readOnly << QStringList{QStringLiteral("dump")}
+                                          << QByteArray(c.stale ? "Journal only" : "百度");
+        QTest::addRow("%s: check", c.name)
+            << c.stale << c.readOnly << QStringList{QStringLiteral("check")} << QByteArray();
+        QTest::addRow("%s: search", c.name)
+            << c.stale << c.readOnly << QStringList{QStringLiteral("search"), QStringLiteral("Journal")}
+            << QByteArray(c.stale ? "4\n" : "");
     }
 }
 
 void TestYendraData::diagnosticsNeverWrite()
 {
     QFETCH(bool, staleJournal);
+    QFETCH(bool, readOnly);
     QFETCH(QStringList, args);
-    QFETCH(int, code);
     QFETCH(QByteArray, output);
 
     QVERIFY(loadKnownRecords());
     const QString dir = m_dir->filePath(QStringLiteral("copy"));
     QVERIFY(QDir().mkpath(dir));
     {
-        // Copies the files while the collection is still open after its last writes.
+        // A stale journal: the files as a run that ended without closing the collection leaves them,
+        // the journal and its index included.
         RecordDatabase db;
         QVERIFY2(db.open(DataFolder(dataDir()).collectionPath()), qPrintable(db.errorString()));
         if (staleJournal) {
             QVERIFY(db.write(4, "a", FieldValue::text("Journal only")));
             QVERIFY(db.write(4, "d", FieldValue::text("Journal only")));
+        } else {
+            QVERIFY(db.close());
         }
-        for (const QString &name : fileHashes(dataDir()).keys())
-            QVERIFY(QFile::copy(QDir(dataDir()).filePath(name), QDir(dir).filePath(name)));
+        const QDir from(dataDir());
+        for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(from.filePath(name), QDir(dir).filePath(name)));
     }
-    const QString journal = DataFolder(dir).collectionPath() + QStringLiteral("-wal");
     if (staleJournal)
-        QVERIFY2(QFileInfo(journal).size() > 0, "the journal should hold the last writes");
-    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (!staleJournal) {
+        QVERIFY2(QFileInfo(DataFolder(dir).collectionPath() + QStringLiteral("-wal")).size() > 0,
+                 "the journal should hold the last writes");
+    const QFile::Permissions read = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enter = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    if (readOnly) {
         for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-            QVERIFY(QFile::setPermissions(QDir(dir).filePath(name), readOnly));
-        QVERIFY(QFile::setPermissions(dir, readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(QDir(dir).filePath(name), read));
+        QVERIFY(QFile::setPermissions(dir, read | enter));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | enter));
+        m_asNobody = ::geteuid() == 0;
     }
-    const auto restore =
-        qScopeGuard([&] { QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    const auto restore = qScopeGuard([&] {
+        m_asNobody = false;
+        QFile::setPermissions(dir, read | enter | QFile::WriteOwner);
+    });
 
     const QMap<QString, QByteArray> filesBefore = fileHashes(dir);
     const Result r = run(QStringList{args.first(), dir} + args.mid(1));
-    QVERIFY2(r.code == code, r.err.constData());
+    QVERIFY2(r.code == 0, r.err.constData());
     if (output.isEmpty())
         QCOMPARE(r.out, QByteArray());
     else

@@ -167,6 +167,8 @@ bool checkLoadable(const QString &file, const DataFolder &folder, const std::vec
     const QStringList problems = checkConsistency(records, icons.largeList().count(), icons.smallList().count());
     for (const QString &p : problems)
         printError(QStringLiteral("%1: %2").arg(file, p));
+    if (!problems.isEmpty())
+        printError(QStringLiteral("%1: not loaded; the collection was not changed").arg(folder.dir()));
     return problems.isEmpty();
 }
 

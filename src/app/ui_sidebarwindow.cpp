@@ -56,6 +56,11 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     connect(m_views->head()->addCategoryButton(), &PictureButton::clicked, m_editors,
             &EditorPanels::openCategoryEditorForNew);
     connect(m_views->head()->exportButton(), &PictureButton::clicked, this, &SidebarWindow::exportIconLists);
+    // Damaged icon files are told once; a click puts the notice away.
+    connect(m_views->head()->noticeLabel(), &ClickLabel::released, this, [this] {
+        m_iconsDamaged.clear();
+        updateNotice();
+    });
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
     connect(m_clickMap, &ClickMap::writeFailed, this, &SidebarWindow::reportWriteFailure);
@@ -114,7 +119,11 @@ StartupDecision SidebarWindow::start()
 
     m_state.ScreenSize = decision.screenSize;
     m_collection = std::make_unique<Collection>(m_folder);
+    m_collection->writer().setOutcomeListener(
+        [this](bool written, const QString &error) { noteRecordsSaved(written, error); });
     connect(&m_collection->icons(), &IconLists::saveFailed, this, &SidebarWindow::reportWriteFailure);
+    connect(&m_collection->icons(), &IconLists::saveFailed, this, &SidebarWindow::noteIconsSaved);
+    connect(&m_collection->icons(), &IconLists::saved, this, [this] { noteIconsSaved({}); });
     m_views->setCollection(m_collection.get());
     m_editors->setCollection(m_collection.get());
     m_views->setPathListBackground(m_folder.pathListBackgroundPath());
@@ -194,6 +203,46 @@ void SidebarWindow::reportWriteFailure(const QString &message)
     qWarning("yendra: %s", qPrintable(message));
 }
 
+void SidebarWindow::noteRecordsSaved(bool written, const QString &error)
+{
+    m_recordsUnsaved = written ? QString() : error;
+    updateNotice();
+}
+
+void SidebarWindow::noteIconsSaved(const QString &error)
+{
+    m_iconsUnsaved = error;
+    updateNotice();
+}
+
+void SidebarWindow::updateNotice()
+{
+    HeadArea *head = m_views->head();
+    QStringList reasons;
+    for (const QString &reason : {m_recordsUnsaved, m_iconsUnsaved}) {
+        if (!reason.isEmpty())
+            reasons.append(reason);
+    }
+    if (!reasons.isEmpty())
+        head->showNotice(SaveFailedNotice, reasons.join(QLatin1Char('\n')));
+    else if (!m_iconsDamaged.isEmpty())
+        head->showNotice(IconsDamagedNotice, m_iconsDamaged);
+    else
+        head->hideNotice();
+}
+
+bool SidebarWindow::retryIconSave()
+{
+    IconLists &icons = m_collection->icons();
+    icons.waitForSaves();
+    if (m_iconsUnsaved.isEmpty())
+        return true;
+    // The disk may have room again; the newest pictures are still in memory.
+    if (icons.save())
+        icons.waitForSaves();
+    return m_iconsUnsaved.isEmpty();
+}
+
 void SidebarWindow::Unlock()
 {
     if (m_loadStarted)
@@ -255,8 +304,10 @@ void SidebarWindow::LoadCollection()
         return;
     }
     m_loaded = true;
+    m_iconsDamaged = m_collection->iconsError();
     fillPickupPopupAtLoad();
     ShowCollection();
+    updateNotice();
 }
 
 void SidebarWindow::fillPickupPopupAtLoad()
@@ -302,11 +353,12 @@ void SidebarWindow::SaveAndExit()
     m_ended = true;
     if (m_autoHide)
         m_autoHide->stop();
+    bool iconsSaved = true;
     if (m_collection) {
         // The list shown reopens at the same place next time.
         if (m_loaded && m_collection->database().isOpen())
             m_views->storePositionAtExit();
-        m_collection->icons().waitForSaves();
+        iconsSaved = retryIconSave();
         m_collection->database().close();
     }
     PasswordChange::wipe(m_state.CurrentPassword);
@@ -316,7 +368,8 @@ void SidebarWindow::SaveAndExit()
         m_backdrop->hide();
     if (m_popup)
         m_popup->hide();
-    Q_EMIT finished(0);
+    // The pictures changed in this run are lost; the failure is on standard error already.
+    Q_EMIT finished(iconsSaved ? 0 : 1);
 }
 
 void SidebarWindow::fail(const QString &message)

@@ -31,6 +31,10 @@ class SidebarWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The notices of the head area.
+    static inline const QString SaveFailedNotice = QStringLiteral("保存失败：磁盘已满或不可写");
+    static inline const QString IconsDamagedNotice = QStringLiteral("图标文件损坏，图标无法显示");
+
     explicit SidebarWindow(Platform &platform, QWidget *parent = nullptr);
     ~SidebarWindow() override;
 
@@ -87,6 +91,13 @@ private:
     void placePickupPopupAtPointer();
     void fail(const QString &message);
     void reportWriteFailure(const QString &message);
+    // The head area's notice: a failed save of the records or of the icon lists shows until a save of
+    // the same kind succeeds; damaged icon files are told once, until the notice is clicked.
+    void noteRecordsSaved(bool written, const QString &error);
+    void noteIconsSaved(const QString &error);
+    void updateNotice();
+    // Saves the icon lists once more if their last save failed; false if it fails again.
+    bool retryIconSave();
     // Writes "333.eil" and "336.eil" into the data folder from the icon lists.
     void exportIconLists();
 
@@ -109,6 +120,9 @@ private:
     AutoHide *m_autoHide = nullptr;
     QTimer m_blinkTimer;
     QTimer m_coverTimer;
+    QString m_recordsUnsaved; // why the last change of the records failed; empty once one succeeds
+    QString m_iconsUnsaved;   // the same for the icon lists
+    QString m_iconsDamaged;   // why the icon files could not be read at the load
     bool m_loadStarted = false;
     bool m_loaded = false; // the table is complete and shown
     bool m_ended = false;

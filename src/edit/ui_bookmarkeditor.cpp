@@ -16,6 +16,8 @@ namespace {
 
 const QString AddQuestion = QStringLiteral("添加新的收藏?");
 const QString DeleteQuestion = QStringLiteral("是否删除收藏?");
+// Any text but the delete question keeps Yes adding, so a failed addition can be tried again.
+const QString SaveFailed = QStringLiteral("保存失败,请再试一次");
 
 constexpr int LargeSide = IconLists::LargeSize;
 constexpr int SmallSide = IconLists::SmallSize;
@@ -252,8 +254,7 @@ void BookmarkEditor::setBoxPicture(QLabel *box, const QImage &picture)
         box->clear();
         return;
     }
-    box->setPixmap(QPixmap::fromImage(
-        picture.scaled(box->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    box->setPixmap(QPixmap::fromImage(picture.scaled(box->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void BookmarkEditor::setIconPicture(const QByteArray &bytes)
@@ -373,6 +374,8 @@ void BookmarkEditor::Ok()
         return;
     BookmarkEdits edits(m_collection->writer(), m_collection->icons());
     if (!edits.save(m_record, texts(), capture())) {
+        // The typed texts stay, so OK can be pressed again once the disk has room.
+        setNotice(SaveFailed);
         Q_EMIT writeFailed(edits.errorString());
         return;
     }
@@ -388,6 +391,7 @@ void BookmarkEditor::addBookmark()
     BookmarkEdits edits(m_collection->writer(), m_collection->icons());
     const int n = edits.add(texts(), capture(), m_state.CurrentPath);
     if (n == 0) {
+        setNotice(SaveFailed);
         Q_EMIT writeFailed(edits.errorString());
         return;
     }

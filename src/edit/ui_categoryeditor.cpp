@@ -17,6 +17,8 @@ const QString Deleting = QStringLiteral("分类删除中...");
 // A category on the way to the open category (reachable through the search) stays; Yes then does
 // nothing and No closes, as after any other notice.
 const QString InUse = QStringLiteral("分类正在使用,不能删除");
+// Yes acts by the question shown, so only OK's failure replaces the notice with this.
+const QString SaveFailed = QStringLiteral("保存失败,请再试一次");
 
 } // namespace
 
@@ -156,6 +158,8 @@ void CategoryEditor::Ok()
         return;
     CategoryEdits edits(m_collection->writer(), m_collection->icons());
     if (!edits.rename(m_record, m_name->text().toUtf8())) {
+        // The typed name stays, so OK can be pressed again once the disk has room.
+        setNotice(SaveFailed);
         Q_EMIT writeFailed(edits.errorString());
         return;
     }

@@ -89,6 +89,17 @@ HeadArea::HeadArea(QWidget *parent) : QFrame(parent)
     m_newCount->setAlignment(Qt::AlignCenter);
     m_newCount->setCursor(Qt::PointingHandCursor);
     m_newCount->setStyleSheet(QStringLiteral("color: rgb(80, 160, 0); font-weight: bold;"));
+
+    // Below the auto-scroll strip, so a pointer over the notice never scrolls the list.
+    m_notice = new ClickLabel(this, "保存提示", QString(), QRect(0, 78, 260, 22));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setAutoFillBackground(true);
+    m_notice->setStyleSheet(QStringLiteral("background: rgb(196, 43, 28); color: white; padding: 0 4px;"));
+    QFont bold = m_notice->font();
+    bold.setPixelSize(12);
+    bold.setBold(true);
+    m_notice->setFont(bold);
+    m_notice->hide();
 }
 
 void HeadArea::buildToolbar()
@@ -108,6 +119,21 @@ void HeadArea::buildToolbar()
     m_recent = new ClickLabel(m_toolbar, "透明标签2", QStringLiteral("..."), QRect(224, 8, 32, 16));
     m_recent->setAlignment(Qt::AlignCenter);
     m_recent->setCursor(Qt::PointingHandCursor);
+}
+
+void HeadArea::showNotice(const QString &text, const QString &detail)
+{
+    m_notice->setText(text);
+    m_notice->setToolTip(detail);
+    m_notice->show();
+    m_notice->raise();
+}
+
+void HeadArea::hideNotice()
+{
+    m_notice->hide();
+    m_notice->clear();
+    m_notice->setToolTip(QString());
 }
 
 void HeadArea::setNewCount(int count)

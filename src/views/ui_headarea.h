@@ -32,6 +32,12 @@ public:
     // Shows the number of new items; nothing at all when there are none.
     void setNewCount(int count);
 
+    // 保存提示: one line across the bottom of the logo that tells the user what went wrong (a save that
+    // failed, icon files that could not be read), with the file and the reason as its tooltip.
+    ClickLabel *noticeLabel() const { return m_notice; }
+    void showNotice(const QString &text, const QString &detail);
+    void hideNotice();
+
 private:
     void buildToolbar();
 
@@ -45,4 +51,5 @@ private:
     ClickLabel *m_newCount = nullptr;
     ClickLabel *m_autoScroll = nullptr;
     PictureButton *m_export = nullptr;
+    ClickLabel *m_notice = nullptr;
 };

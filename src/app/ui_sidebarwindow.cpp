@@ -193,9 +193,13 @@ void SidebarWindow::prepareForLoad()
 
 void SidebarWindow::exportIconLists()
 {
+    if (!m_loaded)
+        return;
     QString error;
-    if (m_loaded && !m_collection->icons().exportEil(m_folder.dir(), &error))
-        reportWriteFailure(error);
+    m_exportUnsaved = m_collection->icons().exportEil(m_folder.dir(), &error) ? QString() : error;
+    if (!m_exportUnsaved.isEmpty())
+        reportWriteFailure(m_exportUnsaved);
+    updateNotice();
 }
 
 void SidebarWindow::reportWriteFailure(const QString &message)
@@ -219,7 +223,7 @@ void SidebarWindow::updateNotice()
 {
     HeadArea *head = m_views->head();
     QStringList reasons;
-    for (const QString &reason : {m_recordsUnsaved, m_iconsUnsaved}) {
+    for (const QString &reason : {m_recordsUnsaved, m_iconsUnsaved, m_exportUnsaved}) {
         if (!reason.isEmpty())
             reasons.append(reason);
     }

@@ -122,6 +122,7 @@ private:
     QTimer m_coverTimer;
     QString m_recordsUnsaved; // why the last change of the records failed; empty once one succeeds
     QString m_iconsUnsaved;   // the same for the icon lists
+    QString m_exportUnsaved;  // the same for the last export of the icon lists
     QString m_iconsDamaged;   // why the icon files could not be read at the load
     bool m_loadStarted = false;
     bool m_loaded = false; // the table is complete and shown

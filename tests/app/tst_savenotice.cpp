@@ -24,6 +24,7 @@ private Q_SLOTS:
     void editorKeepsTheEditForAnotherTry_data();
     void editorKeepsTheEditForAnotherTry();
     void iconSaveIsRetriedAtExit();
+    void failedExportShowsUntilAnExportSucceeds();
     void damagedIconFilesAreToldOnce();
 };
 
@@ -233,6 +234,24 @@ void TestSaveNotice::iconSaveIsRetriedAtExit()
     QVERIFY2(stored.load(f.collection.folder().smallListPath(), largePath), qPrintable(stored.errorString()));
     QCOMPARE(stored.largeList().count(), slotCount + 1);
     QCOMPARE(f.collection.integer(bookmark, "j"), slotCount);
+}
+
+void TestSaveNotice::failedExportShowsUntilAnExportSucceeds()
+{
+    SidebarFixture f;
+    f.collection.addBookmarks(1, 3);
+    QVERIFY(f.start());
+    const QString target = f.collection.folder().smallExportPath();
+    QVERIFY(QDir().mkdir(target));
+    QWidget *exportButton = f.views()->head()->exportButton();
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(notice(f)->isVisible());
+    QVERIFY2(notice(f)->toolTip().contains(target), qPrintable(notice(f)->toolTip()));
+
+    QVERIFY(QDir().rmdir(target));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QVERIFY(QFile::exists(target));
+    QVERIFY(notice(f)->isHidden());
 }
 
 // Icon files that cannot be read: the program starts without the pictures and says so, once.

@@ -19,7 +19,8 @@ enum class Breakage
     GuardMissing,
     GuardIsFolder,
     DataFolderMissing,
-    DataFolderReadOnly
+    DataFolderReadOnly,
+    CollectionReadOnly
 };
 Q_DECLARE_METATYPE(Breakage)
 
@@ -164,6 +165,7 @@ void TestProcess::startFailureIsReported_data()
     QTest::newRow("guard file is a folder") << Breakage::GuardIsFolder << names.guardPath();
     QTest::newRow("data folder missing") << Breakage::DataFolderMissing << QStringLiteral(".");
     QTest::newRow("data folder read-only") << Breakage::DataFolderReadOnly << QStringLiteral(".");
+    QTest::newRow("collection read-only") << Breakage::CollectionReadOnly << names.collectionPath();
 }
 
 void TestProcess::startFailureIsReported()
@@ -204,6 +206,10 @@ void TestProcess::startFailureIsReported()
     case Breakage::DataFolderReadOnly:
         runAsOrdinaryUser();
         QVERIFY(QFile::setPermissions(data.dir(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case Breakage::CollectionReadOnly:
+        runAsOrdinaryUser();
+        QVERIFY(QFile::setPermissions(data.collectionPath(), QFile::ReadOwner));
         break;
     }
     const auto collectionBytes = [&data] {

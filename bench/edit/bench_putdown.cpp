@@ -153,13 +153,13 @@ void BM_PutDownOnScreen(benchmark::State &state)
     }
     if (g_setup->window->state().PickupPending)
         state.SkipWithError("the entries were not put down");
-    state.counters["entries"] = RecordLists::uCount(g_setup->window->collection()->record(g_setup->big).b);
+    state.counters["entries"] = RecordLists::uCount(g_setup->window->collection()->record(g_setup->big).addressOrChildren);
 }
 
 void BM_PutDownRecordsOnly(benchmark::State &state)
 {
     const QByteArray path = "1@" + QByteArray::number(g_setup->big) + '@';
-    const int anchor = RecordLists::childNumbers(g_setup->window->collection()->record(g_setup->big).b).at(5000);
+    const int anchor = RecordLists::childNumbers(g_setup->window->collection()->record(g_setup->big).addressOrChildren).at(5000);
     for (auto _ : state) {
         state.PauseTiming();
         holdRecords();

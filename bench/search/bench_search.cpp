@@ -27,10 +27,10 @@ std::vector<EntryRecord> makeRecords()
     for (int number = 3; number <= kRecords; ++number) {
         EntryRecord &record = records[size_t(number - 1)];
         record.number = number;
-        record.a = makeTitle(sequence);
-        record.d = MakeSearchKey(record.a);
-        record.j = sequence.next(10) == 0 ? 0 : 2 + int(sequence.next(1000));
-        record.b = record.isCategory() ? QByteArray("u") : makeAddress(sequence, number);
+        record.title = makeTitle(sequence);
+        record.searchKey = MakeSearchKey(record.title);
+        record.imageIndex = sequence.next(10) == 0 ? 0 : 2 + int(sequence.next(1000));
+        record.addressOrChildren = record.isCategory() ? QByteArray("u") : makeAddress(sequence, number);
     }
     return records;
 }
@@ -98,7 +98,7 @@ void BM_MemmemReference(benchmark::State &state)
         found = 0;
         for (size_t index = 2; index < all.size(); ++index) {
             const EntryRecord &record = all[index];
-            const QByteArray &field = query.mode == SearchMode::Address ? record.b : (plain ? record.d : record.a);
+            const QByteArray &field = query.mode == SearchMode::Address ? record.addressOrChildren : (plain ? record.searchKey : record.title);
             found += memmem(field.constData(), size_t(field.size()), query.text, length) != nullptr;
         }
         benchmark::DoNotOptimize(found);
@@ -112,7 +112,7 @@ void BM_MakeSearchKeyAllTitles(benchmark::State &state)
     const auto &all = records();
     for (auto _ : state) {
         for (size_t index = 2; index < all.size(); ++index)
-            benchmark::DoNotOptimize(MakeSearchKey(all[index].a));
+            benchmark::DoNotOptimize(MakeSearchKey(all[index].title));
     }
     state.SetItemsProcessed(state.iterations() * qint64(all.size() - 2));
 }

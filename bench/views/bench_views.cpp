@@ -166,7 +166,7 @@ void BM_EnterCategoryColdIcons(benchmark::State &state)
         views()->pathPanel()->hoverAt(5);
         navigator->GoUpToCategory();
         const int category = g_setup->categories[next++ % kCategories];
-        const QString name = QString::fromUtf8(g_setup->window->collection()->record(category).a);
+        const QString name = QString::fromUtf8(g_setup->window->collection()->record(category).title);
         state.ResumeTiming();
         navigator->EnterCategory(name, category);
         showWindow();
@@ -180,12 +180,12 @@ void BM_RowsDataOnly(benchmark::State &state)
     const Collection *collection = g_setup->window->collection();
     const int category = g_setup->categories.first();
     for (auto _ : state) {
-        const QList<int> children = RecordLists::childNumbers(collection->record(category).b);
+        const QList<int> children = RecordLists::childNumbers(collection->record(category).addressOrChildren);
         QList<BookmarkList::Row> rows;
         rows.reserve(children.size());
         for (int n : children) {
             const EntryRecord &r = collection->record(n);
-            rows.append({n, r.j, QString::fromUtf8(r.a)});
+            rows.append({n, r.imageIndex, QString::fromUtf8(r.title)});
         }
         benchmark::DoNotOptimize(rows.data());
     }

@@ -318,7 +318,7 @@ void SidebarWindow::fillPickupPopupAtLoad()
 {
     for (int n : m_collection->heldAtLoad()) {
         const EntryRecord &r = m_collection->record(n);
-        m_popup->appendRow({n, QString::fromUtf8(r.a), r.j});
+        m_popup->appendRow({n, QString::fromUtf8(r.title), r.imageIndex});
     }
     m_state.PickupPending = !m_collection->heldAtLoad().isEmpty();
     if (m_state.PickupPending) {

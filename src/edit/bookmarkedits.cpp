@@ -75,7 +75,7 @@ int BookmarkEdits::add(const BookmarkText &text, const IconCapture &icon, const 
     }
     int n = FreeRecords::findFirst(table);
     int j = IconLists::PlainFrameIndex;
-    if (!icon.isEmpty() && (j = storePicture(n ? table.at(n).j : IconLists::PlainFrameIndex, icon)) < 0)
+    if (!icon.isEmpty() && (j = storePicture(n ? table.at(n).imageIndex : IconLists::PlainFrameIndex, icon)) < 0)
         return 0;
 
     bool ok = true;
@@ -83,13 +83,13 @@ int BookmarkEdits::add(const BookmarkText &text, const IconCapture &icon, const 
         CollectionWriter::Batch batch(m_writer);
         if (n == 0)
             n = m_writer.appendBlank();
-        ok = n != 0 && m_writer.setText(n, Field::a, text.title) && m_writer.setText(n, Field::b, text.address) &&
-             m_writer.setText(n, Field::c, text.remark) &&
-             m_writer.setText(n, Field::d, MakeSearchKey(text.title)) &&
-             m_writer.setText(n, Field::e, currentPath) && m_writer.setText(n, Field::f, table.at(n).f) &&
-             m_writer.setInt(n, Field::g, 2) && m_writer.setInt(n, Field::h, 0) && m_writer.setInt(n, Field::j, j) &&
-             m_writer.setBool(n, Field::m, false) &&
-             m_writer.setText(2, Field::b, RecordLists::uPrepend(table.at(2).b, n));
+        ok = n != 0 && m_writer.setText(n, Field::Title, text.title) && m_writer.setText(n, Field::AddressOrChildren, text.address) &&
+             m_writer.setText(n, Field::Remark, text.remark) &&
+             m_writer.setText(n, Field::SearchKey, MakeSearchKey(text.title)) &&
+             m_writer.setText(n, Field::Path, currentPath) && m_writer.setText(n, Field::SpareText, table.at(n).spareText) &&
+             m_writer.setInt(n, Field::Parent, 2) && m_writer.setInt(n, Field::ListPosition, 0) && m_writer.setInt(n, Field::ImageIndex, j) &&
+             m_writer.setBool(n, Field::IsFree, false) &&
+             m_writer.setText(2, Field::AddressOrChildren, RecordLists::uPrepend(table.at(2).addressOrChildren, n));
         if (ok) {
             m_writer.setNumberInMemory(n, n);
             ok = batch.commit();
@@ -108,20 +108,20 @@ int BookmarkEdits::add(const BookmarkText &text, const IconCapture &icon, const 
 bool BookmarkEdits::save(int n, const BookmarkText &text, const IconCapture &icon)
 {
     const EntryTable &table = m_writer.table();
-    if (n <= 2 || !table.contains(n) || table.at(n).m || table.at(n).isCategory())
+    if (n <= 2 || !table.contains(n) || table.at(n).isFree || table.at(n).isCategory())
         return fail(QStringLiteral("record %1 is not a bookmark").arg(n));
     if (refuse(text))
         return false;
-    int j = table.at(n).j;
+    int j = table.at(n).imageIndex;
     if (!icon.isEmpty() && (j = storePicture(j, icon)) < 0)
         return false;
 
     bool ok = true;
     {
         CollectionWriter::Batch batch(m_writer);
-        ok = m_writer.setText(n, Field::a, text.title) && m_writer.setText(n, Field::b, text.address) &&
-             m_writer.setText(n, Field::c, text.remark) &&
-             m_writer.setText(n, Field::d, MakeSearchKey(text.title)) && m_writer.setInt(n, Field::j, j) &&
+        ok = m_writer.setText(n, Field::Title, text.title) && m_writer.setText(n, Field::AddressOrChildren, text.address) &&
+             m_writer.setText(n, Field::Remark, text.remark) &&
+             m_writer.setText(n, Field::SearchKey, MakeSearchKey(text.title)) && m_writer.setInt(n, Field::ImageIndex, j) &&
              batch.commit();
     }
     if (!ok) {
@@ -136,15 +136,15 @@ bool BookmarkEdits::save(int n, const BookmarkText &text, const IconCapture &ico
 bool BookmarkEdits::remove(int n)
 {
     const EntryTable &table = m_writer.table();
-    if (n <= 2 || !table.contains(n) || table.at(n).m || table.at(n).isCategory())
+    if (n <= 2 || !table.contains(n) || table.at(n).isFree || table.at(n).isCategory())
         return fail(QStringLiteral("record %1 is not a bookmark").arg(n));
-    const int holder = table.at(n).g;
-    const int j = table.at(n).j;
+    const int holder = table.at(n).parent;
+    const int j = table.at(n).imageIndex;
     {
         CollectionWriter::Batch batch(m_writer);
         const bool ok =
             (!table.contains(holder) ||
-             m_writer.setText(holder, Field::b, RecordLists::uRemove(table.at(holder).b, n))) &&
+             m_writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
             FreeRecords::release(m_writer, n) && FreeRecords::forgetVisits(m_writer, n) && batch.commit();
         if (!ok)
             return fail(m_writer.errorString());

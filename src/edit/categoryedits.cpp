@@ -28,12 +28,12 @@ int CategoryEdits::create(const QByteArray &name, const QByteArray &currentPath,
     int n = FreeRecords::findFirst(table);
     if (n == 0)
         n = m_writer.appendBlank();
-    const bool ok = n != 0 && m_writer.setText(n, Field::a, name) && m_writer.setText(n, Field::b, "u") &&
-                    m_writer.setText(n, Field::c, QByteArray()) && m_writer.setText(n, Field::d, MakeSearchKey(name)) &&
-                    m_writer.setText(n, Field::e, currentPath) && m_writer.setText(n, Field::f, QByteArray()) &&
-                    m_writer.setInt(n, Field::h, 0) && m_writer.setInt(n, Field::j, 0) &&
-                    m_writer.setInt(n, Field::g, 2) && m_writer.setBool(n, Field::m, false) &&
-                    m_writer.setBool(n, Field::n, false);
+    const bool ok = n != 0 && m_writer.setText(n, Field::Title, name) && m_writer.setText(n, Field::AddressOrChildren, "u") &&
+                    m_writer.setText(n, Field::Remark, QByteArray()) && m_writer.setText(n, Field::SearchKey, MakeSearchKey(name)) &&
+                    m_writer.setText(n, Field::Path, currentPath) && m_writer.setText(n, Field::SpareText, QByteArray()) &&
+                    m_writer.setInt(n, Field::ListPosition, 0) && m_writer.setInt(n, Field::ImageIndex, 0) &&
+                    m_writer.setInt(n, Field::Parent, 2) && m_writer.setBool(n, Field::IsFree, false) &&
+                    m_writer.setBool(n, Field::PickedUp, false);
     if (!ok) {
         fail(m_writer.errorString());
         return 0;
@@ -49,12 +49,12 @@ int CategoryEdits::create(const QByteArray &name, const QByteArray &currentPath,
 bool CategoryEdits::rename(int n, const QByteArray &name)
 {
     const EntryTable &table = m_writer.table();
-    if (n == 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory())
+    if (n == 2 || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory())
         return fail(QStringLiteral("record %1 is not a category").arg(n));
     if (name.isEmpty())
         return fail(QStringLiteral("a category needs a name"));
     CollectionWriter::Batch batch(m_writer);
-    if (!m_writer.setText(n, Field::a, name) || !m_writer.setText(n, Field::d, MakeSearchKey(name)) ||
+    if (!m_writer.setText(n, Field::Title, name) || !m_writer.setText(n, Field::SearchKey, MakeSearchKey(name)) ||
         !batch.commit())
         return fail(m_writer.errorString());
     return true;
@@ -70,15 +70,15 @@ CategoryEdits::Deletion CategoryEdits::deletable(int n)
         fail(QStringLiteral("the root category is never deleted"));
         return Deletion::InUse;
     }
-    if (n == 2 || !table.contains(n) || table.at(n).m || !table.at(n).isCategory()) {
+    if (n == 2 || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory()) {
         fail(QStringLiteral("record %1 is not a category").arg(n));
         return Deletion::Failed;
     }
-    if (table.at(n).n) {
+    if (table.at(n).pickedUp) {
         fail(QStringLiteral("category %1 is held for put-down").arg(n));
         return Deletion::InUse;
     }
-    if (RecordLists::pathNumbers(table.at(1).e).contains(n)) {
+    if (RecordLists::pathNumbers(table.at(1).path).contains(n)) {
         fail(QStringLiteral("category %1 is on the path of the open category").arg(n));
         return Deletion::InUse;
     }
@@ -91,7 +91,7 @@ CategoryEdits::Deletion CategoryEdits::removeIfEmpty(int n)
     const Deletion allowed = deletable(n);
     if (allowed != Deletion::Deleted)
         return allowed;
-    if (RecordLists::uCount(m_writer.table().at(n).b) > 0) // an empty text counts as an empty list
+    if (RecordLists::uCount(m_writer.table().at(n).addressOrChildren) > 0) // an empty text counts as an empty list
         return Deletion::NotEmpty;
     return detachAndFree(n, false) ? Deletion::Deleted : Deletion::Failed;
 }
@@ -108,12 +108,12 @@ CategoryEdits::Deletion CategoryEdits::removeWithContents(int n)
 bool CategoryEdits::detachAndFree(int n, bool withContents)
 {
     const EntryTable &table = m_writer.table();
-    const int holder = table.at(n).g;
+    const int holder = table.at(n).parent;
     m_slots.clear();
     {
         CollectionWriter::Batch batch(m_writer);
         const bool ok = (!table.contains(holder) ||
-                         m_writer.setText(holder, Field::b, RecordLists::uRemove(table.at(holder).b, n))) &&
+                         m_writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
                         (withContents ? freeTree(n) : FreeRecords::release(m_writer, n)) &&
                         (!withContents || FreeRecords::purgeVisitLists(m_writer)) && batch.commit();
         if (!ok) {
@@ -143,15 +143,15 @@ bool CategoryEdits::freeTree(int root)
     while (!stack.isEmpty()) {
         const int n = stack.takeLast();
         const QList<int> children =
-            table.at(n).isCategory() ? RecordLists::childNumbers(table.at(n).b) : QList<int>();
-        if (table.at(n).j > IconLists::PlainFrameIndex)
-            m_slots.append(table.at(n).j);
+            table.at(n).isCategory() ? RecordLists::childNumbers(table.at(n).addressOrChildren) : QList<int>();
+        if (table.at(n).imageIndex > IconLists::PlainFrameIndex)
+            m_slots.append(table.at(n).imageIndex);
         if (!FreeRecords::release(m_writer, n))
             return false;
         ++m_freed;
         for (auto it = children.crbegin(); it != children.crend(); ++it) {
             const int child = *it;
-            if (child > 2 && table.contains(child) && !seen[size_t(child)] && !table.at(child).m) {
+            if (child > 2 && table.contains(child) && !seen[size_t(child)] && !table.at(child).isFree) {
                 seen[size_t(child)] = 1;
                 stack.append(child);
             }

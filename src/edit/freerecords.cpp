@@ -8,7 +8,7 @@ namespace FreeRecords {
 int findFirst(const EntryTable &table)
 {
     for (int n = 3; n <= table.count(); ++n) {
-        if (table.at(n).m)
+        if (table.at(n).isFree)
             return n;
     }
     return 0;
@@ -21,15 +21,15 @@ bool release(CollectionWriter &writer, int n)
     // The table mirrors the file, so a field that already holds its freed value needs no write; this
     // spares a third of the writes when a large category is deleted with its contents.
     const EntryRecord &r = writer.table().at(n);
-    const QByteArray EntryRecord::*texts[] = {&EntryRecord::a, &EntryRecord::b, &EntryRecord::c,
-                                              &EntryRecord::d, &EntryRecord::e, &EntryRecord::f};
-    const Field textFields[] = {Field::a, Field::b, Field::c, Field::d, Field::e, Field::f};
+    const QByteArray EntryRecord::*texts[] = {&EntryRecord::title, &EntryRecord::addressOrChildren, &EntryRecord::remark,
+                                              &EntryRecord::searchKey, &EntryRecord::path, &EntryRecord::spareText};
+    const Field textFields[] = {Field::Title, Field::AddressOrChildren, Field::Remark, Field::SearchKey, Field::Path, Field::SpareText};
     for (int i = 0; i < 6; ++i) {
         if (!(r.*texts[i]).isEmpty() && !writer.setText(n, textFields[i], QByteArray()))
             return false;
     }
-    if ((r.g != 0 && !writer.setInt(n, Field::g, 0)) || (r.h != 0 && !writer.setInt(n, Field::h, 0)) ||
-        (!r.m && !writer.setBool(n, Field::m, true)))
+    if ((r.parent != 0 && !writer.setInt(n, Field::Parent, 0)) || (r.listPosition != 0 && !writer.setInt(n, Field::ListPosition, 0)) ||
+        (!r.isFree && !writer.setBool(n, Field::IsFree, true)))
         return false;
     writer.setNumberInMemory(n, 0);
     return true;
@@ -39,7 +39,7 @@ QByteArray purgeRecent(const EntryTable &table, const QByteArray &starList)
 {
     QByteArray kept;
     for (int n : RecordLists::recentNumbers(starList)) {
-        if (table.contains(n) && !table.at(n).m)
+        if (table.contains(n) && !table.at(n).isFree)
             kept += QByteArray::number(n) + '*';
     }
     return kept + "0*";
@@ -48,21 +48,21 @@ QByteArray purgeRecent(const EntryTable &table, const QByteArray &starList)
 bool purgeVisitLists(CollectionWriter &writer)
 {
     const EntryTable &table = writer.table();
-    const QByteArray recent = purgeRecent(table, table.at(2).d);
-    if (recent != table.at(2).d && !writer.setText(2, Field::d, recent))
+    const QByteArray recent = purgeRecent(table, table.at(2).searchKey);
+    if (recent != table.at(2).searchKey && !writer.setText(2, Field::SearchKey, recent))
         return false;
-    if (table.at(2).c.isEmpty())
+    if (table.at(2).remark.isEmpty())
         return true;
-    const QByteArray snapshot = purgeRecent(table, table.at(2).c);
-    return snapshot == table.at(2).c || writer.setText(2, Field::c, snapshot);
+    const QByteArray snapshot = purgeRecent(table, table.at(2).remark);
+    return snapshot == table.at(2).remark || writer.setText(2, Field::Remark, snapshot);
 }
 
 bool forgetVisits(CollectionWriter &writer, int n)
 {
     const EntryRecord &holder = writer.table().at(2);
-    if (!writer.setText(2, Field::d, RecordLists::starRemove(holder.d, n)))
+    if (!writer.setText(2, Field::SearchKey, RecordLists::starRemove(holder.searchKey, n)))
         return false;
-    return holder.c.isEmpty() || writer.setText(2, Field::c, RecordLists::starRemove(holder.c, n));
+    return holder.remark.isEmpty() || writer.setText(2, Field::Remark, RecordLists::starRemove(holder.remark, n));
 }
 
 } // namespace FreeRecords

@@ -10,7 +10,7 @@ namespace {
 bool repathDescendants(CollectionWriter &writer, int root, const QByteArray &oldPrefix, const QByteArray &newPrefix)
 {
     const EntryTable &table = writer.table();
-    QList<int> pending = RecordLists::childNumbers(table.at(root).b);
+    QList<int> pending = RecordLists::childNumbers(table.at(root).addressOrChildren);
     QList<int> seen;
     while (!pending.isEmpty()) {
         const int n = pending.takeLast();
@@ -18,11 +18,11 @@ bool repathDescendants(CollectionWriter &writer, int root, const QByteArray &old
             continue;
         seen.append(n);
         const EntryRecord &r = table.at(n);
-        if (r.e.startsWith(oldPrefix) &&
-            !writer.setText(n, Field::e, newPrefix + r.e.mid(oldPrefix.size())))
+        if (r.path.startsWith(oldPrefix) &&
+            !writer.setText(n, Field::Path, newPrefix + r.path.mid(oldPrefix.size())))
             return false;
         if (r.isCategory())
-            pending += RecordLists::childNumbers(r.b);
+            pending += RecordLists::childNumbers(r.addressOrChildren);
     }
     return true;
 }
@@ -37,14 +37,14 @@ bool pickUp(CollectionWriter &writer, int n, bool first)
     if (!table.contains(n) || n <= 2)
         return false;
     CollectionWriter::Batch batch(writer);
-    if (first && !writer.setText(2, Field::c, table.at(2).d))
+    if (first && !writer.setText(2, Field::Remark, table.at(2).searchKey))
         return false;
-    const int holder = table.at(n).g;
-    if (!writer.setBool(n, Field::n, true))
+    const int holder = table.at(n).parent;
+    if (!writer.setBool(n, Field::PickedUp, true))
         return false;
-    if (table.contains(holder) && !writer.setText(holder, Field::b, RecordLists::uRemove(table.at(holder).b, n)))
+    if (table.contains(holder) && !writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n)))
         return false;
-    if (!writer.setText(2, Field::d, RecordLists::starRemove(table.at(2).d, n)))
+    if (!writer.setText(2, Field::SearchKey, RecordLists::starRemove(table.at(2).searchKey, n)))
         return false;
     return batch.commit();
 }
@@ -58,26 +58,26 @@ bool putDown(CollectionWriter &writer, int category, const QList<int> &held, con
     for (int n : held) {
         if (!table.contains(n))
             continue;
-        const QByteArray oldPrefix = table.at(n).e + QByteArray::number(n) + '@';
-        if (!writer.setInt(n, Field::g, category) || !writer.setText(n, Field::e, currentPath) ||
-            !writer.setBool(n, Field::n, false))
+        const QByteArray oldPrefix = table.at(n).path + QByteArray::number(n) + '@';
+        if (!writer.setInt(n, Field::Parent, category) || !writer.setText(n, Field::Path, currentPath) ||
+            !writer.setBool(n, Field::PickedUp, false))
             return false;
         if (table.at(n).isCategory() &&
             !repathDescendants(writer, n, oldPrefix, currentPath + QByteArray::number(n) + '@'))
             return false;
     }
-    const QByteArray list = table.at(category).b;
+    const QByteArray list = table.at(category).addressOrChildren;
     QByteArray updated = anchor > 0 ? RecordLists::uInsertBefore(list, anchor, held) : list;
     if (updated == list)
         updated = RecordLists::uAppend(list, held);
-    if (!writer.setText(category, Field::b, updated))
+    if (!writer.setText(category, Field::AddressOrChildren, updated))
         return false;
     // Without a snapshot (entries held in a collection that was written elsewhere) the list shown
     // now is the best there is: an empty copy must not wipe it.
-    const QByteArray snapshot = table.at(2).c;
-    if (!snapshot.isEmpty() && !writer.setText(2, Field::d, snapshot))
+    const QByteArray snapshot = table.at(2).remark;
+    if (!snapshot.isEmpty() && !writer.setText(2, Field::SearchKey, snapshot))
         return false;
-    if (!writer.setText(2, Field::c, QByteArray()))
+    if (!writer.setText(2, Field::Remark, QByteArray()))
         return false;
     return batch.commit();
 }

@@ -24,7 +24,7 @@ bool canPickUp(const EntryTable &table, int n)
     if (n <= 2 || !table.contains(n))
         return false;
     const EntryRecord &r = table.at(n);
-    return !r.m && !r.n && r.number == n;
+    return !r.isFree && !r.pickedUp && r.number == n;
 }
 
 bool insideHeld(const EntryTable &table, int category, const QList<int> &held)
@@ -36,7 +36,7 @@ bool insideHeld(const EntryTable &table, int category, const QList<int> &held)
             return true;
         if (n == 1)
             break;
-        n = table.at(n).g;
+        n = table.at(n).parent;
     }
     return false;
 }

@@ -183,7 +183,7 @@ void BookmarkEditor::openForRecord(int n)
     if (!m_collection || n <= 2 || !m_collection->table().contains(n))
         return;
     const EntryRecord &r = m_collection->record(n);
-    if (r.m || r.isCategory())
+    if (r.isFree || r.isCategory())
         return;
     m_slide.stop();
     m_record = n;
@@ -191,13 +191,13 @@ void BookmarkEditor::openForRecord(int n)
     showButtons(false);
     // Also after a delete question that ended in an addition, which leaves the fields disabled.
     setFieldsEnabled(true);
-    m_title->setText(QString::fromUtf8(r.a));
-    m_address->setText(QString::fromUtf8(r.b));
-    m_remark->setPlainText(QString::fromUtf8(r.c));
+    m_title->setText(QString::fromUtf8(r.title));
+    m_address->setText(QString::fromUtf8(r.addressOrChildren));
+    m_remark->setPlainText(QString::fromUtf8(r.remark));
     // An icon left from an earlier addition must not count as a new picture for this bookmark.
     clearIcon();
     m_iconBox->hide();
-    m_frame->setPixmap(QPixmap::fromImage(storedPicture(r.j)));
+    m_frame->setPixmap(QPixmap::fromImage(storedPicture(r.imageIndex)));
     m_frame->show();
     placeAndShow();
     m_stepsLeft = SlideSteps;

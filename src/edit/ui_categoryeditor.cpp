@@ -88,12 +88,12 @@ void CategoryEditor::openForRecord(int n)
     if (!m_collection || !m_collection->table().contains(n) || n == 2)
         return;
     const EntryRecord &r = m_collection->record(n);
-    if (r.m || !r.isCategory())
+    if (r.isFree || !r.isCategory())
         return;
     m_record = n;
     setNotice(QString());
     showButtons(false);
-    m_name->setText(QString::fromUtf8(r.a));
+    m_name->setText(QString::fromUtf8(r.title));
     m_name->setEnabled(true);
     placeAndShow();
 }

@@ -49,7 +49,7 @@ int ClickMap::hoverEntry() const
     const Collection *c = m_views->context().collection;
     // A freed record's row in a temporary view names record 0: it leads nowhere.
     const int n = m_views->bookmarks()->hoverRecord();
-    if (!c || n <= 0 || !c->table().contains(n) || c->record(n).m)
+    if (!c || n <= 0 || !c->table().contains(n) || c->record(n).isFree)
         return 0;
     return n;
 }
@@ -62,10 +62,10 @@ void ClickMap::OpenHoverRow()
     Collection *c = m_views->context().collection;
     const EntryRecord &r = c->record(n);
     if (r.isCategory()) {
-        m_views->navigator()->EnterCategory(QString::fromUtf8(r.a), n);
+        m_views->navigator()->EnterCategory(QString::fromUtf8(r.title), n);
         return;
     }
-    const QString address = QString::fromUtf8(r.b);
+    const QString address = QString::fromUtf8(r.addressOrChildren);
     if (!recordVisit(c->writer(), n))
         Q_EMIT writeFailed(c->writer().errorString());
     // Whether the desktop could open it is not reported.

@@ -80,7 +80,7 @@ void PickupControl::showPickedUp(int n, bool first)
     if (!c || !p || !c->table().contains(n))
         return;
     const EntryRecord &r = c->record(n);
-    p->appendRow({n, QString::fromUtf8(r.a), r.j});
+    p->appendRow({n, QString::fromUtf8(r.title), r.imageIndex});
     p->setListHeight(Paging::popupHeight(true, p->rowCount(), s.RowHeight));
     if (first) {
         s.PickupPending = true;
@@ -136,7 +136,7 @@ void PickupControl::showPutDown(int category, int position)
     s.PickupPending = false;
     p->clearRows();
     p->setListHeight(Paging::popupHeight(false, 0, s.RowHeight));
-    collection()->writer().setIntInMemory(category, Field::h, position);
+    collection()->writer().setIntInMemory(category, Field::ListPosition, position);
     view->clearRows();
     view->RefillBookmarkList();
     leavePickupMode();

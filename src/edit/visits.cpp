@@ -6,11 +6,11 @@
 
 bool recordVisit(CollectionWriter &writer, int n)
 {
-    const QByteArray updated = RecordLists::starVisit(writer.table().at(2).d, n);
-    if (!writer.setText(2, Field::d, updated))
+    const QByteArray updated = RecordLists::starVisit(writer.table().at(2).searchKey, n);
+    if (!writer.setText(2, Field::SearchKey, updated))
         return false;
     const FieldValue stored = writer.database().read(2, "d");
     if (stored.type() == FieldValue::Type::Text && stored.data() != updated)
-        return writer.setText(2, Field::d, stored.data());
+        return writer.setText(2, Field::SearchKey, stored.data());
     return true;
 }

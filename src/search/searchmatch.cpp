@@ -124,8 +124,8 @@ private:
 const QByteArray &searchedField(const EntryRecord &record, SearchMode mode, bool plain)
 {
     if (mode == SearchMode::Address)
-        return record.b;
-    return plain ? record.d : record.a;
+        return record.addressOrChildren;
+    return plain ? record.searchKey : record.title;
 }
 
 } // namespace
@@ -156,7 +156,7 @@ QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView que
         const EntryRecord &record = records[size_t(number - 1)];
         // Free records stay out even when a title is left in them: a found one could be edited or
         // filed while the next addition still counts it as free and overwrites it.
-        if (record.n || record.m || number == openCategory)
+        if (record.pickedUp || record.isFree || number == openCategory)
             continue;
         if (mode == SearchMode::Address && record.isCategory())
             continue;

@@ -13,10 +13,10 @@ QString fixedRecordsProblem(const EntryTable &table)
         return QStringLiteral("the collection holds %1 records and lacks its fixed records 1 and 2").arg(table.count());
     for (int n : {1, 2}) {
         const EntryRecord &r = table.at(n);
-        if (r.m)
+        if (r.isFree)
             return QStringLiteral("record %1, a fixed category, is marked free").arg(n);
         if (!r.isCategory())
-            return QStringLiteral("record %1, a fixed category, has image index %2 where 0 belongs").arg(n).arg(r.j);
+            return QStringLiteral("record %1, a fixed category, has image index %2 where 0 belongs").arg(n).arg(r.imageIndex);
     }
     return {};
 }

@@ -8,14 +8,27 @@
 namespace {
 
 // Field order as the collection database declares it.
-enum Column { A, B, C, D, E, F, G, H, I, J, K, M, N, O, ColumnCount };
 
-QString wrongType(const RecordDatabase &db, int n, const char *field, const FieldValue &v, const char *wanted)
+QString wrongType(const RecordDatabase &db, int n, Field field, const FieldValue &v, const char *wanted)
 {
     return QStringLiteral("%1: record %2, field \"%3\" holds a %4 value where a %5 value belongs")
         .arg(db.path())
         .arg(n)
-        .arg(QLatin1String(field), QLatin1String(FieldValue::typeName(v.type())), QLatin1String(wanted));
+        .arg(QString::fromLatin1(fieldName(field)), QLatin1String(FieldValue::typeName(v.type())),
+             QLatin1String(wanted));
+}
+
+const char *kindName(Field field)
+{
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        return "text";
+    case FieldKind::Integer:
+        return "numeric";
+    case FieldKind::Logical:
+        return "logical";
+    }
+    return "";
 }
 
 } // namespace
@@ -42,20 +55,40 @@ bool CollectionLoader::toInt32(const FieldValue &value, qint32 *out)
     }
 }
 
+// Copies a stored value into the member that holds its field; false when its type does not fit.
+bool CollectionLoader::fill(EntryRecord *r, Field field, const FieldValue &value)
+{
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        if (value.type() != FieldValue::Type::Text)
+            return false;
+        *textMember(*r, field) = value.data();
+        return true;
+    case FieldKind::Integer:
+        return toInt32(value, integerMember(*r, field));
+    case FieldKind::Logical:
+        if (value.type() != FieldValue::Type::Logical)
+            return false;
+        *logicalMember(*r, field) = value.toLogical();
+        return true;
+    }
+    return false;
+}
+
 bool CollectionLoader::load(const RecordDatabase &db, EntryTable *table, const Progress &progress, int progressEvery)
 {
     m_held.clear();
     m_error.clear();
     const QList<RecordDatabase::FieldDecl> decls = db.fields();
-    static const char *names[ColumnCount] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "m", "n", "o"};
-    int column[ColumnCount];
-    for (int c = 0; c < ColumnCount; ++c) {
-        column[c] = -1;
+    int column[FieldCount];
+    for (int f = 0; f < FieldCount; ++f) {
+        column[f] = -1;
         for (int i = 0; i < decls.size(); ++i)
-            if (decls[i].name == names[c])
-                column[c] = i;
-        if (column[c] < 0) {
-            m_error = QStringLiteral("%1: the collection has no field \"%2\"").arg(db.path(), QLatin1String(names[c]));
+            if (decls[i].name == fieldName(Field(f)))
+                column[f] = i;
+        if (column[f] < 0) {
+            m_error = QStringLiteral("%1: the collection has no field \"%2\"")
+                          .arg(db.path(), QString::fromLatin1(fieldName(Field(f))));
             return false;
         }
     }
@@ -65,33 +98,14 @@ bool CollectionLoader::load(const RecordDatabase &db, EntryTable *table, const P
     loaded.m_records.reserve(size_t(qMax(total, 0)));
     const bool ok = db.forEachRecord([&](int n, const QList<FieldValue> &v) {
         EntryRecord r;
-        QByteArray *texts[] = {&r.a, &r.b, &r.c, &r.d, &r.e, &r.f};
-        for (int c = A; c <= F; ++c) {
-            const FieldValue &value = v[column[c]];
-            if (value.type() != FieldValue::Type::Text) {
-                m_error = wrongType(db, n, names[c], value, "text");
-                return false;
-            }
-            *texts[c] = value.data();
-        }
         r.number = n;
-        qint32 *ints[] = {&r.g, &r.h, &r.i, &r.j, &r.k};
-        for (int c = G; c <= K; ++c) {
-            if (!toInt32(v[column[c]], ints[c - G])) {
-                m_error = wrongType(db, n, names[c], v[column[c]], "numeric");
+        for (int f = 0; f < FieldCount; ++f) {
+            if (!fill(&r, Field(f), v[column[f]])) {
+                m_error = wrongType(db, n, Field(f), v[column[f]], kindName(Field(f)));
                 return false;
             }
         }
-        bool *bools[] = {&r.m, &r.n, &r.o};
-        for (int c = M; c <= O; ++c) {
-            const FieldValue &value = v[column[c]];
-            if (value.type() != FieldValue::Type::Logical) {
-                m_error = wrongType(db, n, names[c], value, "logical");
-                return false;
-            }
-            *bools[c - M] = value.toLogical();
-        }
-        if (r.n)
+        if (r.pickedUp)
             m_held.append(n);
         loaded.m_records.push_back(std::move(r));
         if (progress && (n % progressEvery == 0 || n == total))

@@ -20,10 +20,12 @@ public:
     // Converts a stored numeric value to a 32-bit field: integers keep their low 32 bits,
     // reals are cut toward zero. False for a value that is not numeric.
     static bool toInt32(const FieldValue &value, qint32 *out);
+    // Stores a value read from a field in the member that holds it; false when its type does not fit.
+    static bool fill(EntryRecord *r, Field field, const FieldValue &value);
 
     bool load(const RecordDatabase &db, EntryTable *table, const Progress &progress = {}, int progressEvery = 4096);
 
-    // Records whose n is true: picked up and not yet put down when the program last ran.
+    // Records picked up and not yet put down when the program last ran.
     const QList<int> &heldRecords() const { return m_held; }
     QString errorString() const { return m_error; }
 

@@ -1,77 +1,10 @@
 #include "store/collectionwriter.h"
 
-namespace {
-
-bool isText(Field f)
-{
-    return f <= Field::f;
-}
-
-bool isLogical(Field f)
-{
-    return f >= Field::m;
-}
-
-QByteArray *textMember(EntryRecord &r, Field f)
-{
-    switch (f) {
-    case Field::a:
-        return &r.a;
-    case Field::b:
-        return &r.b;
-    case Field::c:
-        return &r.c;
-    case Field::d:
-        return &r.d;
-    case Field::e:
-        return &r.e;
-    case Field::f:
-        return &r.f;
-    default:
-        return nullptr;
-    }
-}
-
-qint32 *intMember(EntryRecord &r, Field f)
-{
-    switch (f) {
-    case Field::g:
-        return &r.g;
-    case Field::h:
-        return &r.h;
-    case Field::i:
-        return &r.i;
-    case Field::j:
-        return &r.j;
-    case Field::k:
-        return &r.k;
-    default:
-        return nullptr;
-    }
-}
-
-bool *boolMember(EntryRecord &r, Field f)
-{
-    switch (f) {
-    case Field::m:
-        return &r.m;
-    case Field::n:
-        return &r.n;
-    case Field::o:
-        return &r.o;
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
 CollectionWriter::CollectionWriter(RecordDatabase &db, EntryTable &table) : m_db(db), m_table(table) {}
 
 QByteArray CollectionWriter::name(Field field)
 {
-    static const char letters[] = "abcdefghijkmno";
-    return QByteArray(1, letters[int(field)]);
+    return fieldName(field);
 }
 
 bool CollectionWriter::check(int n, Field field, const char *kind)
@@ -80,9 +13,10 @@ bool CollectionWriter::check(int n, Field field, const char *kind)
         m_error = QStringLiteral("record %1 does not exist").arg(n);
         return false;
     }
-    const bool ok = (qstrcmp(kind, "text") == 0 && isText(field)) ||
-                    (qstrcmp(kind, "logical") == 0 && isLogical(field)) ||
-                    (qstrcmp(kind, "integer") == 0 && !isText(field) && !isLogical(field));
+    const bool ok = (qstrcmp(kind, "text") == 0 && (fieldKind(field) == FieldKind::Text)) ||
+                    (qstrcmp(kind, "logical") == 0 && (fieldKind(field) == FieldKind::Logical)) ||
+                    (qstrcmp(kind, "integer") == 0 && !(fieldKind(field) == FieldKind::Text) &&
+                     !(fieldKind(field) == FieldKind::Logical));
     if (!ok)
         m_error = QStringLiteral("field %1 does not hold a %2 value")
                       .arg(QString::fromLatin1(name(field)), QString::fromLatin1(kind));
@@ -107,7 +41,7 @@ bool CollectionWriter::setInt(int n, Field field, qint32 value)
     if (!written(m_db.write(n, name(field), FieldValue::integer(value))))
         return false;
     remember(n);
-    *intMember(m_table.mutableAt(n), field) = value;
+    *integerMember(m_table.mutableAt(n), field) = value;
     return true;
 }
 
@@ -118,15 +52,15 @@ bool CollectionWriter::setBool(int n, Field field, bool value)
     if (!written(m_db.write(n, name(field), FieldValue::logical(value))))
         return false;
     remember(n);
-    *boolMember(m_table.mutableAt(n), field) = value;
+    *logicalMember(m_table.mutableAt(n), field) = value;
     return true;
 }
 
 void CollectionWriter::setIntInMemory(int n, Field field, qint32 value)
 {
-    if (m_table.contains(n) && intMember(m_table.mutableAt(n), field)) {
+    if (m_table.contains(n) && integerMember(m_table.mutableAt(n), field)) {
         remember(n);
-        *intMember(m_table.mutableAt(n), field) = value;
+        *integerMember(m_table.mutableAt(n), field) = value;
     }
 }
 

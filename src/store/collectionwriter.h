@@ -11,25 +11,6 @@
 
 #include "store/recorddatabase.h"
 
-// The collection's fields; the letter l is not used.
-enum class Field
-{
-    a,
-    b,
-    c,
-    d,
-    e,
-    f,
-    g,
-    h,
-    i,
-    j,
-    k,
-    m,
-    n,
-    o
-};
-
 // The single writer of the collection: every change reaches the database record and the EntryTable
 // element of the same number together. The database is written first, so a failed write leaves
 // memory as it was and is reported.

@@ -16,9 +16,9 @@ public:
 
     void checkFixedRecords()
     {
-        if (!at(1).isCategory() || at(1).m)
+        if (!at(1).isCategory() || at(1).isFree)
             report(QStringLiteral("record 1, the root category, must have j = 0 and m = false"));
-        if (!at(2).isCategory() || at(2).m)
+        if (!at(2).isCategory() || at(2).isFree)
             report(QStringLiteral("record 2, the new-items holder, must have j = 0 and m = false"));
     }
 
@@ -26,8 +26,8 @@ public:
     {
         const EntryRecord &h = at(holder);
         // A child's e is the path from the root down to its holder, inclusive.
-        const QByteArray pathToHolder = holder == 1 ? QByteArray("1@") : h.e + QByteArray::number(holder) + '@';
-        for (int child : RecordLists::childNumbers(h.b)) {
+        const QByteArray pathToHolder = holder == 1 ? QByteArray("1@") : h.path + QByteArray::number(holder) + '@';
+        for (int child : RecordLists::childNumbers(h.addressOrChildren)) {
             if (!exists(child, QStringLiteral("record %1's list").arg(holder)))
                 continue;
             if (m_holderOf.contains(child)) {
@@ -39,14 +39,14 @@ public:
             }
             m_holderOf.insert(child, holder);
             const EntryRecord &c = at(child);
-            if (c.m)
+            if (c.isFree)
                 report(QStringLiteral("record %1's list names the free record %2").arg(holder).arg(child));
-            if (c.g != holder)
-                report(QStringLiteral("record %1 has g = %2 but is listed by %3").arg(child).arg(c.g).arg(holder));
-            if (holder != 2 && c.e != pathToHolder)
+            if (c.parent != holder)
+                report(QStringLiteral("record %1 has g = %2 but is listed by %3").arg(child).arg(c.parent).arg(holder));
+            if (holder != 2 && c.path != pathToHolder)
                 report(QStringLiteral("record %1 has e = \"%2\" where its place gives \"%3\"")
                            .arg(child)
-                           .arg(QString::fromUtf8(c.e), QString::fromUtf8(pathToHolder)));
+                           .arg(QString::fromUtf8(c.path), QString::fromUtf8(pathToHolder)));
         }
     }
 
@@ -78,7 +78,7 @@ public:
     // The sidebar opens the last category of record 1's e and lists the others above it.
     void checkNavigationPath()
     {
-        const QByteArray &path = at(1).e;
+        const QByteArray &path = at(1).path;
         const QString where = QStringLiteral("the navigation path \"%1\"").arg(QString::fromUtf8(path));
         const QList<QByteArray> pieces = RecordLists::split(path, '@');
         if (pieces.isEmpty() || !path.endsWith('@')) {
@@ -94,7 +94,7 @@ public:
             }
             if (!exists(n, where))
                 continue;
-            if (n == 2 || !at(n).isCategory() || at(n).m)
+            if (n == 2 || !at(n).isCategory() || at(n).isFree)
                 report(QStringLiteral("%1 names record %2, which is not a category").arg(where).arg(n));
         }
         if (pieces.first() != "1")
@@ -123,7 +123,7 @@ void checkImages(std::span<const EntryRecord> records, int largeIcons, int small
         problems->append(
             QStringLiteral("the icon lists differ in length: %1 large, %2 small").arg(largeIcons).arg(smallIcons));
     for (size_t i = 0; i < records.size(); ++i) {
-        const int j = records[i].j;
+        const int j = records[i].imageIndex;
         if (j < 0 || j >= largeIcons || j >= smallIcons)
             problems->append(
                 QStringLiteral("record %1 has image index %2, which the icon lists lack").arg(i + 1).arg(j));
@@ -143,12 +143,12 @@ QStringList checkConsistency(std::span<const EntryRecord> records, int largeIcon
     checker.checkFixedRecords();
     for (int n = 1; size_t(n) <= records.size(); ++n) {
         const EntryRecord &r = checker.at(n);
-        if (n != 2 && r.isCategory() && !r.m)
+        if (n != 2 && r.isCategory() && !r.isFree)
             checker.checkHolder(n);
     }
     checker.checkHolder(2);
     checker.checkCircles();
-    for (int n : RecordLists::recentNumbers(checker.at(2).d))
+    for (int n : RecordLists::recentNumbers(checker.at(2).searchKey))
         checker.exists(n, QStringLiteral("the recent-visits list"));
     checker.checkNavigationPath();
     checkImages(records, largeIcons, smallIcons, &problems);

@@ -13,12 +13,10 @@
 QList<RecordDatabase::FieldDecl> collectionFields()
 {
     QList<RecordDatabase::FieldDecl> fields;
-    for (const char *name : Fields::textFields)
-        fields.append({name, FieldValue::Type::Text});
-    for (const char *name : Fields::integerFields)
-        fields.append({name, FieldValue::Type::Integer});
-    for (const char *name : Fields::logicalFields)
-        fields.append({name, FieldValue::Type::Logical});
+    for (int f = 0; f < FieldCount; ++f) {
+        const FieldValue value = storedValue(EntryRecord(), Field(f));
+        fields.append({fieldName(Field(f)), value.type()});
+    }
     return fields;
 }
 

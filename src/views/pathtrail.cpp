@@ -8,7 +8,7 @@ bool PathTrail::isPathCategory(const EntryTable &table, int n)
     if (!table.contains(n) || n == 2)
         return false;
     const EntryRecord &r = table.at(n);
-    return r.isCategory() && !r.m;
+    return r.isCategory() && !r.isFree;
 }
 
 QList<int> PathTrail::validPath(const QList<int> &numbers, const EntryTable &table)
@@ -26,7 +26,7 @@ PathTrail PathTrail::ofNumbers(const QList<int> &numbers, const EntryTable &tabl
 {
     PathTrail trail;
     for (int n : numbers)
-        trail.push(n, table.contains(n) ? table.at(n).a : QByteArray());
+        trail.push(n, table.contains(n) ? table.at(n).title : QByteArray());
     return trail;
 }
 

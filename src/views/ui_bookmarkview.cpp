@@ -62,7 +62,7 @@ void BookmarkView::RefillBookmarkList()
     const int category = m_context.state.CurrentCategory;
     fillCategoryPage(category);
     const EntryTable &table = m_context.collection->table();
-    if (table.contains(category) && table.at(category).o)
+    if (table.contains(category) && table.at(category).largeIcons)
         SetLargeMode();
     else
         SetSmallMode();
@@ -74,8 +74,8 @@ void BookmarkView::fillCategoryPage(int category)
     SessionState &s = m_context.state;
     const EntryTable &table = m_context.collection->table();
     const EntryRecord *record = table.contains(category) ? &table.at(category) : nullptr;
-    s.CurrentChildren = record ? RecordLists::childNumbers(record->b) : QList<int>();
-    const int h = record ? record->h : 0;
+    s.CurrentChildren = record ? RecordLists::childNumbers(record->addressOrChildren) : QList<int>();
+    const int h = record ? record->listPosition : 0;
     const Paging::Page page = Paging::pageOf(int(s.CurrentChildren.size()), h);
     s.CurrentPage = page.index;
     m_bar->setTotal(page.total);
@@ -102,7 +102,7 @@ BookmarkList::Row BookmarkView::rowFor(int n, RowNumber kind) const
     if (!table.contains(n))
         return {0, 1, QString()};
     const EntryRecord &r = table.at(n);
-    return {kind == RowNumber::AsListed ? n : r.number, r.j, QString::fromUtf8(r.a)};
+    return {kind == RowNumber::AsListed ? n : r.number, r.imageIndex, QString::fromUtf8(r.title)};
 }
 
 void BookmarkView::appendRows(const QList<int> &numbers, RowNumber kind)
@@ -253,7 +253,7 @@ void BookmarkView::SwitchMode()
     SessionState &s = m_context.state;
     const bool large = s.RowHeight != Paging::LargeRowHeight;
     Collection *c = m_context.collection;
-    if (c && s.CurrentCategory != -1 && !c->writer().setBool(s.CurrentCategory, Field::o, large))
+    if (c && s.CurrentCategory != -1 && !c->writer().setBool(s.CurrentCategory, Field::LargeIcons, large))
         Q_EMIT writeFailed(c->writer().errorString());
     setMode(large);
 }
@@ -261,7 +261,7 @@ void BookmarkView::SwitchMode()
 void BookmarkView::ShowNewCount()
 {
     const EntryTable &table = m_context.collection->table();
-    m_head->setNewCount(table.contains(2) ? RecordLists::uCount(table.at(2).b) : 0);
+    m_head->setNewCount(table.contains(2) ? RecordLists::uCount(table.at(2).addressOrChildren) : 0);
 }
 
 int BookmarkView::scrollPosition() const

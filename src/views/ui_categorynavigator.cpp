@@ -28,11 +28,11 @@ void CategoryNavigator::ShowPathAtStart()
     SessionState &s = m_context.state;
     const EntryTable &table = m_context.collection->table();
     int current = 1;
-    const PathTrail trail = PathTrail::fromStoredPath(table.at(1).e, table, &current);
+    const PathTrail trail = PathTrail::fromStoredPath(table.at(1).path, table, &current);
     s.CurrentPath = trail.pathText(current);
     s.CurrentCategory = current;
     s.OpenCategory = current;
-    setTitle(QString::fromUtf8(table.at(current).a), CategoryBar::categoryColor());
+    setTitle(QString::fromUtf8(table.at(current).title), CategoryBar::categoryColor());
     m_path->list()->setTrail(trail);
     followPathList();
 }
@@ -60,7 +60,7 @@ void CategoryNavigator::enterFromTemporaryView(const QString &name, int number)
     if (s.CurrentCategory == 2)
         storePosition(2, true);
     m_bookmarks->clearRows();
-    m_path->list()->setTrail(PathTrail::fromLocation(c->table().at(number).e, c->table()));
+    m_path->list()->setTrail(PathTrail::fromLocation(c->table().at(number).path, c->table()));
     followPathList();
     setTitle(name, CategoryBar::categoryColor());
     s.CurrentCategory = number;
@@ -69,7 +69,7 @@ void CategoryNavigator::enterFromTemporaryView(const QString &name, int number)
     m_bookmarks->RefillBookmarkList();
     // Shown from the top of the page that holds its position; noted in memory only.
     m_bookmarks->setScrollPosition(0);
-    c->writer().setIntInMemory(number, Field::h, m_bookmarks->rememberedPosition());
+    c->writer().setIntInMemory(number, Field::ListPosition, m_bookmarks->rememberedPosition());
     // Stored so that the path and CurrentPath (which a put-down copies into the entries' locations)
     // name the category really shown.
     SavePath();
@@ -89,7 +89,7 @@ void CategoryNavigator::enterFromCategory(const QString &name, int number)
     m_head->searchBox()->clear();
     m_bookmarks->RefillBookmarkList();
     SavePath();
-    finishSwitch(Paging::positionOnPage(m_context.collection->table().at(number).h));
+    finishSwitch(Paging::positionOnPage(m_context.collection->table().at(number).listPosition));
 }
 
 // Places the scroll bar (at `position` unless negative) and slides it in.
@@ -121,7 +121,7 @@ void CategoryNavigator::GoUpToCategory()
         // The row names a category that is gone: the root is always there.
         row = 0;
         target = 1;
-        name = QString::fromUtf8(table.at(1).a);
+        name = QString::fromUtf8(table.at(1).title);
     }
     m_bar->setTitleColor(CategoryBar::categoryColor());
     // The category through which the user had gone down from the target.
@@ -142,13 +142,13 @@ void CategoryNavigator::showReturnPlace(int target, bool fromTemporaryView, cons
 {
     const EntryRecord &r = m_context.collection->table().at(target);
     m_bookmarks->placeScrollBar();
-    m_bookmarks->setScrollPosition(Paging::positionOnPage(r.h));
+    m_bookmarks->setScrollPosition(Paging::positionOnPage(r.listPosition));
     SavePath();
     m_path->parkPointer();
     if (fromTemporaryView)
         m_bookmarks->parkPointer();
-    else if (r.k != 0)
-        m_bookmarks->placePointer(r.k, through);
+    else if (r.hoverTop != 0)
+        m_bookmarks->placePointer(r.hoverTop, through);
     m_bookmarks->slideScrollBarIn();
 }
 
@@ -159,7 +159,7 @@ void CategoryNavigator::SavePath()
         return;
     const QByteArray text = m_path->list()->trail().pathText(s.CurrentCategory);
     s.CurrentPath = text;
-    write(m_context.collection->writer().setText(1, Field::e, text));
+    write(m_context.collection->writer().setText(1, Field::Path, text));
 }
 
 void CategoryNavigator::followPathList()
@@ -209,9 +209,9 @@ bool CategoryNavigator::storePosition(int category, bool withPointer)
     Collection *c = m_context.collection;
     if (!c || !c->table().contains(category))
         return false;
-    bool ok = write(c->writer().setInt(category, Field::h, m_bookmarks->rememberedPosition()));
+    bool ok = write(c->writer().setInt(category, Field::ListPosition, m_bookmarks->rememberedPosition()));
     if (withPointer)
-        ok = write(c->writer().setInt(category, Field::k, m_bookmarks->panel()->pointer()->y())) && ok;
+        ok = write(c->writer().setInt(category, Field::HoverTop, m_bookmarks->panel()->pointer()->y())) && ok;
     return ok;
 }
 

@@ -77,7 +77,7 @@ void SearchView::returnToSavedCategory()
         // opened last is the one to show rather than a list of nothing.
         s.CurrentCategory = s.OpenCategory;
         const EntryTable &table = m_context.collection->table();
-        title = table.contains(s.OpenCategory) ? QString::fromUtf8(table.at(s.OpenCategory).a) : QString();
+        title = table.contains(s.OpenCategory) ? QString::fromUtf8(table.at(s.OpenCategory).title) : QString();
     }
     m_bookmarks->fillCategoryPage(s.CurrentCategory);
     if (last >= 0)

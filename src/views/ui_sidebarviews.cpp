@@ -58,12 +58,12 @@ void SidebarViews::ShowCollection()
     m_bookmarks->fillCategoryPage(s.CurrentCategory);
     m_bookmarks->ShowNewCount();
     const EntryRecord &current = m_context.collection->table().at(s.CurrentCategory);
-    if (current.o)
+    if (current.largeIcons)
         m_bookmarks->SetLargeMode();
     else
         m_bookmarks->SetSmallMode();
     list->show();
-    m_bookmarks->setScrollPosition(Paging::positionOnPage(current.h));
+    m_bookmarks->setScrollPosition(Paging::positionOnPage(current.listPosition));
     m_bookmarks->placeScrollBar();
 }
 

@@ -39,7 +39,7 @@ void TemporaryViews::ShowRecentVisits()
     m_views->bookmarkPanel()->list()->hide();
     bar->setTitleColor(CategoryBar::recentColor());
     leaveShownList();
-    const QList<int> visits = RecordLists::recentNumbers(c->record(2).d);
+    const QList<int> visits = RecordLists::recentNumbers(c->record(2).searchKey);
     fillRows(visits);
     showView(QStringLiteral("最近访问"), int(visits.size()), RecentView);
 }
@@ -53,12 +53,12 @@ void TemporaryViews::ShowNewItems()
     m_views->bookmarkPanel()->list()->hide();
     bar->setPageLabels(false, false);
     leaveShownList();
-    QList<int> items = RecordLists::childNumbers(c->record(2).b);
+    QList<int> items = RecordLists::childNumbers(c->record(2).addressOrChildren);
     items.removeAll(0);
     fillRows(items);
     bar->setTitleColor(CategoryBar::newItemsColor());
-    showView(QStringLiteral("新"), RecordLists::uCount(c->record(2).b), NewItemsView);
-    if (c->record(2).o)
+    showView(QStringLiteral("新"), RecordLists::uCount(c->record(2).addressOrChildren), NewItemsView);
+    if (c->record(2).largeIcons)
         m_views->bookmarks()->SetLargeMode();
     else
         m_views->bookmarks()->SetSmallMode();
@@ -73,7 +73,7 @@ void TemporaryViews::leaveShownList()
     // A category is told from the views by its number, not by its title: a category may be called "新".
     const bool category = shown != RecentView && shown != NewItemsView;
     if (category)
-        m_views->context().collection->writer().setIntInMemory(shown, Field::h, bookmarks->rememberedPosition());
+        m_views->context().collection->writer().setIntInMemory(shown, Field::ListPosition, bookmarks->rememberedPosition());
     s.CurrentPage = 0;
     bookmarks->clearRows();
     if (category)

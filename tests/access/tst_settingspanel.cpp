@@ -88,7 +88,7 @@ void verifyNextStart(const QString &programFolder, const QByteArray &password, c
         typePassword(window, password);
     }
     QVERIFY(window.collection()->table().count() >= 3);
-    QCOMPARE(window.collection()->record(3).a, KnownTitle);
+    QCOMPARE(window.collection()->record(3).title, KnownTitle);
     QCOMPARE(window.state().CurrentPassword, password);
     window.SaveAndExit();
 }

@@ -66,7 +66,7 @@ void TestSaveNotice::navigationFailureShowsUntilASaveSucceeds()
         QCOMPARE(f.state().CurrentCategory, work);
     }
     // The stored path could not follow: memory keeps what the file holds.
-    QCOMPARE(f.record(1).e, QByteArray("1@"));
+    QCOMPARE(f.record(1).path, QByteArray("1@"));
     QVERIFY(notice(f)->isVisible());
     QCOMPARE(notice(f)->text(), SidebarWindow::SaveFailedNotice);
     QVERIFY2(notice(f)->toolTip().contains(f.collection.folder().collectionPath()), qPrintable(notice(f)->toolTip()));
@@ -75,9 +75,9 @@ void TestSaveNotice::navigationFailureShowsUntilASaveSucceeds()
     f.goUpTo(0);
     QCOMPARE(f.state().CurrentCategory, 1);
     QVERIFY(notice(f)->isHidden());
-    QCOMPARE(f.record(1).e, QByteArray("1@"));
+    QCOMPARE(f.record(1).path, QByteArray("1@"));
     f.enter(work);
-    QCOMPARE(f.record(1).e, QByteArray("1@") + QByteArray::number(work) + '@');
+    QCOMPARE(f.record(1).path, QByteArray("1@") + QByteArray::number(work) + '@');
     QVERIFY(notice(f)->isHidden());
 }
 
@@ -176,23 +176,23 @@ void TestSaveNotice::editorKeepsTheEditForAnotherTry()
     QCOMPARE(editorNotice(), noticeAfterFailure);
     QVERIFY(notice(f)->isVisible());
     QCOMPARE(f.window->collection()->table().count(), count);
-    QCOMPARE(f.record(bookmark).a, QByteArray("Old title"));
-    QCOMPARE(f.record(category).a, QByteArray("Old name"));
+    QCOMPARE(f.record(bookmark).title, QByteArray("Old title"));
+    QCOMPARE(f.record(category).title, QByteArray("Old name"));
 
     click(panel, button);
     QVERIFY(!panel->isVisible());
     QVERIFY(notice(f)->isHidden());
     switch (edit) {
     case Edit::BookmarkOk:
-        QCOMPARE(f.record(bookmark).a, QByteArray("New text"));
+        QCOMPARE(f.record(bookmark).title, QByteArray("New text"));
         break;
     case Edit::CategoryOk:
-        QCOMPARE(f.record(category).a, QByteArray("New text"));
+        QCOMPARE(f.record(category).title, QByteArray("New text"));
         break;
     case Edit::BookmarkAdd:
     case Edit::CategoryAdd:
         QCOMPARE(f.window->collection()->table().count(), count + 1);
-        QCOMPARE(f.record(count + 1).a, QByteArray("New text"));
+        QCOMPARE(f.record(count + 1).title, QByteArray("New text"));
         break;
     }
     f.window->SaveAndExit();
@@ -273,7 +273,7 @@ void TestSaveNotice::damagedIconFilesAreToldOnce()
     QVERIFY(notice(f)->isHidden());
     // A later successful save does not bring it back.
     f.enter(work);
-    QCOMPARE(f.record(1).e, QByteArray("1@") + QByteArray::number(work) + '@');
+    QCOMPARE(f.record(1).path, QByteArray("1@") + QByteArray::number(work) + '@');
     QVERIFY(notice(f)->isHidden());
 }
 

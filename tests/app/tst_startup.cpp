@@ -196,7 +196,7 @@ void TestStartup::roads()
     case Road::Load:
         QCOMPARE(window.passwordPanel()->prompt(), QStringLiteral(" "));
         QCOMPARE(window.collection()->table().count(), 3);
-        QCOMPARE(window.collection()->record(3).a, QByteArray("First"));
+        QCOMPARE(window.collection()->record(3).title, QByteArray("First"));
         // The start cover goes one second after the collection shows.
         QVERIFY(window.startCover()->isVisible());
         QTRY_VERIFY(!window.startCover()->isVisible());
@@ -269,7 +269,7 @@ void TestStartup::wrongTypedRecordEndsLoad()
     QCOMPARE(finished.first().first().toInt(), 1);
 }
 
-enum class FixedRecords
+enum class FixedRecordDamage
 {
     None,
     OnlyRoot,
@@ -277,47 +277,47 @@ enum class FixedRecords
     NewItemsFree,
     NewItemsIsBookmark
 };
-Q_DECLARE_METATYPE(FixedRecords)
+Q_DECLARE_METATYPE(FixedRecordDamage)
 
 // The first screen reads records 1 and 2 without checking: a file without them, or with them not
 // categories, is damaged. The run ends with the damaged-file message and the file stays as it was.
 void TestStartup::missingFixedRecordsEndLoad_data()
 {
-    QTest::addColumn<FixedRecords>("breakage");
+    QTest::addColumn<FixedRecordDamage>("breakage");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no records") << FixedRecords::None << QStringLiteral("holds 0 records");
-    QTest::newRow("only record 1") << FixedRecords::OnlyRoot << QStringLiteral("holds 1 records");
-    QTest::newRow("record 1 is a bookmark") << FixedRecords::RootIsBookmark << QStringLiteral("record 1");
-    QTest::newRow("record 2 is free") << FixedRecords::NewItemsFree << QStringLiteral("record 2");
-    QTest::newRow("record 2 is a bookmark") << FixedRecords::NewItemsIsBookmark << QStringLiteral("record 2");
+    QTest::newRow("no records") << FixedRecordDamage::None << QStringLiteral("holds 0 records");
+    QTest::newRow("only record 1") << FixedRecordDamage::OnlyRoot << QStringLiteral("holds 1 records");
+    QTest::newRow("record 1 is a bookmark") << FixedRecordDamage::RootIsBookmark << QStringLiteral("record 1");
+    QTest::newRow("record 2 is free") << FixedRecordDamage::NewItemsFree << QStringLiteral("record 2");
+    QTest::newRow("record 2 is a bookmark") << FixedRecordDamage::NewItemsIsBookmark << QStringLiteral("record 2");
 }
 
 void TestStartup::missingFixedRecordsEndLoad()
 {
-    QFETCH(FixedRecords, breakage);
+    QFETCH(FixedRecordDamage, breakage);
     QFETCH(QString, reason);
 
     TestCollection collection;
     QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
     switch (breakage) {
-    case FixedRecords::None:
+    case FixedRecordDamage::None:
         QVERIFY(collection.db().clear());
         break;
-    case FixedRecords::OnlyRoot:
+    case FixedRecordDamage::OnlyRoot:
         QVERIFY(collection.db().clear());
         QCOMPARE(collection.db().addBlank(), 1);
         collection.setText(1, "a", "Root");
         break;
-    case FixedRecords::RootIsBookmark:
+    case FixedRecordDamage::RootIsBookmark:
         collection.addBookmark(1, "One");
         collection.setInt(1, "j", 1);
         break;
-    case FixedRecords::NewItemsFree:
+    case FixedRecordDamage::NewItemsFree:
         collection.addBookmark(1, "One");
         collection.setBool(2, "m", true);
         break;
-    case FixedRecords::NewItemsIsBookmark:
+    case FixedRecordDamage::NewItemsIsBookmark:
         collection.addBookmark(1, "One");
         collection.setInt(2, "j", 1);
         break;
@@ -462,8 +462,8 @@ void TestStartup::startUsingLoadsNewCollection()
     QVERIFY(!window.welcomePanel()->isVisible());
     QVERIFY(window.isVisible());
     QCOMPARE(window.collection()->table().count(), 2);
-    QCOMPARE(window.collection()->record(1).a, QByteArray("我的收藏"));
-    QCOMPARE(window.collection()->record(2).d, QByteArray("0*"));
+    QCOMPARE(window.collection()->record(1).title, QByteArray("我的收藏"));
+    QCOMPARE(window.collection()->record(2).searchKey, QByteArray("0*"));
 }
 
 void TestStartup::saveAndExitClosesTheCollection()

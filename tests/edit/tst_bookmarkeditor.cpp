@@ -147,9 +147,9 @@ void TestBookmarkEditor::addStoresTheIconBoxPicture()
 
     QVERIFY(!m_editor->isVisible());
     QVERIFY(!m_partner->isVisible());
-    QCOMPARE(m_f->rec(6).a, QByteArray("红 Page"));
-    QCOMPARE(m_f->rec(6).j, expectedJ);
-    QCOMPARE(m_f->rec(2).b, QByteArray("u6u"));
+    QCOMPARE(m_f->rec(6).title, QByteArray("红 Page"));
+    QCOMPARE(m_f->rec(6).imageIndex, expectedJ);
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u6u"));
     QCOMPARE(m_f->icons().largeList().count(), expectedJ == 1 ? 3 : 4);
     if (expectedJ > 1) {
         // The icon box sits inside the frame: its middle is the icon, its corner the frame.
@@ -170,7 +170,7 @@ void TestBookmarkEditor::newBookmarkShowsAtOnceOnlyInNewItemsView()
     m_editor->openForNew(QStringLiteral("b"), QStringLiteral("http://b/"), {});
     click("yy图形按钮y");
     QCOMPARE(m_host.calls, (QStringList{QStringLiteral("newCount"), QStringLiteral("insert 7")}));
-    QCOMPARE(m_f->rec(2).b, QByteArray("u7u6u"));
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u7u6u"));
 }
 
 void TestBookmarkEditor::editSlidesDownAndSaves()
@@ -193,9 +193,9 @@ void TestBookmarkEditor::editSlidesDownAndSaves()
     click("yy图形按钮k");
     QVERIFY(!m_editor->isVisible());
     QCOMPARE(m_host.calls, QStringList{QStringLiteral("redraw 4")});
-    QCOMPARE(m_f->rec(4).a, QByteArray("Handbook"));
-    QCOMPARE(m_f->rec(4).c, QByteArray("two\nlines"));
-    QCOMPARE(m_f->rec(4).j, 1);
+    QCOMPARE(m_f->rec(4).title, QByteArray("Handbook"));
+    QCOMPARE(m_f->rec(4).remark, QByteArray("two\nlines"));
+    QCOMPARE(m_f->rec(4).imageIndex, 1);
 }
 
 void TestBookmarkEditor::editWithoutNewIconKeepsItsPicture()
@@ -210,7 +210,7 @@ void TestBookmarkEditor::editWithoutNewIconKeepsItsPicture()
     const QImage shown = child<QLabel>("图片框11")->pixmap().toImage();
     QCOMPARE(shown.pixelColor(22, 22), QColor(Qt::blue));
     click("yy图形按钮k");
-    QCOMPARE(m_f->rec(5).j, 2);
+    QCOMPARE(m_f->rec(5).imageIndex, 2);
     QCOMPARE(m_f->slotColour(2), QColor(Qt::blue));
     QCOMPARE(m_f->icons().largeList().count(), 3);
 
@@ -219,7 +219,7 @@ void TestBookmarkEditor::editWithoutNewIconKeepsItsPicture()
     m_editor->showPlainFrame();
     m_editor->setIconPicture(EditFixture::picture(Qt::green).large);
     click("yy图形按钮k");
-    QCOMPARE(m_f->rec(5).j, 2);
+    QCOMPARE(m_f->rec(5).imageIndex, 2);
     QCOMPARE(m_f->slotColour(2), QColor(Qt::green));
     QCOMPARE(m_f->slotColour(2, false), QColor(Qt::green));
 }
@@ -238,14 +238,14 @@ void TestBookmarkEditor::deleteQuestion()
     QVERIFY(visible("yy图形按钮k") && !visible("yy图形按钮y"));
     QVERIFY(child<QWidget>("yy标题编辑框")->isEnabled());
     QVERIFY(m_editor->isVisible());
-    QVERIFY(!m_f->rec(4).m);
+    QVERIFY(!m_f->rec(4).isFree);
 
     click("yy图形按钮d");
     click("yy图形按钮y");
     QVERIFY(!m_editor->isVisible());
-    QVERIFY(m_f->rec(4).m);
-    QCOMPARE(m_f->rec(3).b, QByteArray("u5u"));
-    QCOMPARE(m_f->rec(2).d, QByteArray("5*0*"));
+    QVERIFY(m_f->rec(4).isFree);
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u5u"));
+    QCOMPARE(m_f->rec(2).searchKey, QByteArray("5*0*"));
     QCOMPARE(m_host.calls, (QStringList{QStringLiteral("remove 4"), QStringLiteral("newCount")}));
 }
 
@@ -291,10 +291,10 @@ void TestBookmarkEditor::pasteDuringDeleteQuestionTurnsYesIntoAdd()
     QCOMPARE(m_editor->notice(), QStringLiteral("粘贴地址成功"));
     click("yy图形按钮y");
     // The question is gone, so Yes adds the shown data as a new bookmark and 4 stays.
-    QVERIFY(!m_f->rec(4).m);
-    QCOMPARE(m_f->rec(6).a, QByteArray("Docs"));
-    QCOMPARE(m_f->rec(6).b, QByteArray("http://pasted/"));
-    QCOMPARE(m_f->rec(2).b, QByteArray("u6u"));
+    QVERIFY(!m_f->rec(4).isFree);
+    QCOMPARE(m_f->rec(6).title, QByteArray("Docs"));
+    QCOMPARE(m_f->rec(6).addressOrChildren, QByteArray("http://pasted/"));
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u6u"));
     QVERIFY(!m_editor->isVisible());
     // Opened again, the fields are usable.
     m_editor->openForRecord(4);

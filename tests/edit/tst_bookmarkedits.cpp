@@ -79,7 +79,7 @@ void TestBookmarkEdits::refusals()
 
     QCOMPARE(int(BookmarkEdits::check(title, address)), refusal);
     const int count = m_f->collection->table().count();
-    const QByteArray oldDocs = m_f->rec(4).a;
+    const QByteArray oldDocs = m_f->rec(4).title;
     BookmarkEdits e = edits();
     const int added = e.add({title, address, "r"}, EditFixture::picture(Qt::red), "1@");
     const bool saved = e.save(4, {title, address, "r"}, {});
@@ -91,8 +91,8 @@ void TestBookmarkEdits::refusals()
     QVERIFY(!saved);
     QCOMPARE(m_f->collection->table().count(), count);
     QCOMPARE(m_f->icons().largeList().count(), 2);
-    QCOMPARE(m_f->rec(4).a, oldDocs);
-    QCOMPARE(m_f->rec(2).b, QByteArray("u5u"));
+    QCOMPARE(m_f->rec(4).title, oldDocs);
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u5u"));
 }
 
 void TestBookmarkEdits::newBookmarkGoesFirstIntoNewItems()
@@ -104,18 +104,18 @@ void TestBookmarkEdits::newBookmarkGoesFirstIntoNewItems()
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error)); // what reached the file
     const EntryRecord &r = m_f->rec(n);
-    QCOMPARE(r.a, QByteArray("百度 News"));
-    QCOMPARE(r.b, QByteArray("http://www.baidu.com/"));
-    QCOMPARE(r.c, QByteArray("search"));
-    QCOMPARE(r.d, MakeSearchKey("百度 News"));
-    QCOMPARE(r.e, QByteArray("1@3@"));
-    QCOMPARE(r.g, 2);
-    QCOMPARE(r.h, 0);
-    QCOMPARE(r.j, 1); // no picture of its own: the plain frame
-    QVERIFY(!r.m);
-    QCOMPARE(m_f->rec(2).b, QByteArray("u6u5u"));
+    QCOMPARE(r.title, QByteArray("百度 News"));
+    QCOMPARE(r.addressOrChildren, QByteArray("http://www.baidu.com/"));
+    QCOMPARE(r.remark, QByteArray("search"));
+    QCOMPARE(r.searchKey, MakeSearchKey("百度 News"));
+    QCOMPARE(r.path, QByteArray("1@3@"));
+    QCOMPARE(r.parent, 2);
+    QCOMPARE(r.listPosition, 0);
+    QCOMPARE(r.imageIndex, 1); // no picture of its own: the plain frame
+    QVERIFY(!r.isFree);
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u6u5u"));
     // Whatever category is shown, the category's own list does not change.
-    QCOMPARE(m_f->rec(3).b, QByteArray("u4u"));
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u4u"));
     QCOMPARE(m_f->icons().largeList().count(), 2);
 }
 
@@ -133,17 +133,17 @@ void TestBookmarkEdits::freedSlotAndReuse()
     // Slots 2 to 5 for records 6 to 9; deleting 9 frees slot 5.
     for (QColor c : {Qt::red, Qt::green, Qt::blue, Qt::yellow})
         QVERIFY(addOrFail(c.name().toLatin1().mid(1), EditFixture::picture(c)) > 0);
-    QCOMPARE(m_f->rec(9).j, 5);
+    QCOMPARE(m_f->rec(9).imageIndex, 5);
     BookmarkEdits e = edits();
     QVERIFY2(e.remove(9), qPrintable(e.errorString()));
-    QCOMPARE(m_f->rec(9).j, 5);
+    QCOMPARE(m_f->rec(9).imageIndex, 5);
     QCOMPARE(m_f->slotColour(5), QColor(Qt::white));
     QCOMPARE(m_f->slotColour(5, false), QColor(Qt::white));
     QCOMPARE(m_f->icons().largeList().count(), 6);
 
     const int n = addOrFail("again", withPicture ? EditFixture::picture(Qt::magenta) : IconCapture());
     QCOMPARE(n, 9);
-    QCOMPARE(m_f->rec(9).j, withPicture ? 5 : 1);
+    QCOMPARE(m_f->rec(9).imageIndex, withPicture ? 5 : 1);
     QCOMPARE(m_f->slotColour(5), withPicture ? QColor(Qt::magenta) : QColor(Qt::white));
     QCOMPARE(m_f->slotColour(5, false), withPicture ? QColor(Qt::magenta) : QColor(Qt::white));
     QCOMPARE(m_f->icons().largeList().count(), 6);
@@ -170,39 +170,39 @@ void TestBookmarkEdits::lowestFreeRecordIsReusedFirst()
     QCOMPARE(addOrFail("first"), 6);
     QCOMPARE(addOrFail("second"), 8);
     QCOMPARE(addOrFail("third"), 10);
-    QCOMPARE(m_f->rec(2).b, QByteArray("u10u8u6u9u7u5u"));
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u10u8u6u9u7u5u"));
 }
 
 void TestBookmarkEdits::deleteLeavesAFreeRecordListedNowhere()
 {
-    QVERIFY(m_f->writer().setText(2, Field::d, "5*4*14*0*"));
-    QVERIFY(m_f->writer().setText(2, Field::c, "4*0*")); // snapshot of a pick-up in progress
-    QVERIFY(m_f->writer().setText(4, Field::c, "remark"));
+    QVERIFY(m_f->writer().setText(2, Field::SearchKey, "5*4*14*0*"));
+    QVERIFY(m_f->writer().setText(2, Field::Remark, "4*0*")); // snapshot of a pick-up in progress
+    QVERIFY(m_f->writer().setText(4, Field::Remark, "remark"));
     BookmarkEdits e = edits();
     QVERIFY2(e.remove(4), qPrintable(e.errorString()));
 
     const EntryRecord &r = m_f->rec(4);
-    QVERIFY(r.m);
+    QVERIFY(r.isFree);
     QCOMPARE(r.number, 0);
-    QVERIFY(r.a.isEmpty() && r.b.isEmpty() && r.c.isEmpty() && r.d.isEmpty() && r.e.isEmpty());
-    QCOMPARE(r.g, 0);
-    QCOMPARE(r.j, 1);
-    QCOMPARE(m_f->rec(3).b, QByteArray("u"));
-    QCOMPARE(m_f->rec(2).d, QByteArray("5*14*0*"));
+    QVERIFY(r.title.isEmpty() && r.addressOrChildren.isEmpty() && r.remark.isEmpty() && r.searchKey.isEmpty() && r.path.isEmpty());
+    QCOMPARE(r.parent, 0);
+    QCOMPARE(r.imageIndex, 1);
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u"));
+    QCOMPARE(m_f->rec(2).searchKey, QByteArray("5*14*0*"));
     // The put-down restores the visits from the snapshot; it must not bring the freed record back.
-    QCOMPARE(m_f->rec(2).c, QByteArray("0*"));
+    QCOMPARE(m_f->rec(2).remark, QByteArray("0*"));
 
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
-    QVERIFY(m_f->rec(4).m);
+    QVERIFY(m_f->rec(4).isFree);
     QCOMPARE(m_f->collection->database().count(), 5);
-    QCOMPARE(m_f->rec(3).b, QByteArray("u"));
-    QCOMPARE(m_f->rec(2).d, QByteArray("5*14*0*"));
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u"));
+    QCOMPARE(m_f->rec(2).searchKey, QByteArray("5*14*0*"));
 
     // A bookmark of the new-items list leaves that list.
     BookmarkEdits again = edits();
     QVERIFY(again.remove(5));
-    QCOMPARE(m_f->rec(2).b, QByteArray("u"));
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u"));
     QVERIFY(!again.remove(5)); // already free
     QVERIFY(!again.remove(3)); // a category
 }
@@ -233,7 +233,7 @@ void TestBookmarkEdits::save()
     if (ownSlotFirst) {
         QVERIFY(e.remove(6));
         QVERIFY(e.save(4, {"Docs", "http://docs.example/", {}}, {}));
-        QVERIFY(m_f->writer().setInt(4, Field::j, 2));
+        QVERIFY(m_f->writer().setInt(4, Field::ImageIndex, 2));
     }
     const EntryRecord before = m_f->rec(4);
     const BookmarkText text{"Handbuch 手册", "http://docs.example/de/", "neu"};
@@ -243,15 +243,15 @@ void TestBookmarkEdits::save()
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
     const EntryRecord &r = m_f->rec(4);
-    QCOMPARE(r.a, QByteArray("Handbuch 手册"));
-    QCOMPARE(r.b, QByteArray("http://docs.example/de/"));
-    QCOMPARE(r.c, QByteArray("neu"));
-    QCOMPARE(r.d, MakeSearchKey("Handbuch 手册"));
-    QCOMPARE(r.j, expectedJ);
+    QCOMPARE(r.title, QByteArray("Handbuch 手册"));
+    QCOMPARE(r.addressOrChildren, QByteArray("http://docs.example/de/"));
+    QCOMPARE(r.remark, QByteArray("neu"));
+    QCOMPARE(r.searchKey, MakeSearchKey("Handbuch 手册"));
+    QCOMPARE(r.imageIndex, expectedJ);
     // Where it lives does not change.
-    QCOMPARE(r.e, before.e);
-    QCOMPARE(r.g, before.g);
-    QCOMPARE(r.h, before.h);
+    QCOMPARE(r.path, before.path);
+    QCOMPARE(r.parent, before.parent);
+    QCOMPARE(r.listPosition, before.listPosition);
     QCOMPARE(m_f->icons().largeList().count(), slotCount);
     if (withPicture) {
         QCOMPARE(m_f->slotColour(expectedJ), QColor(Qt::cyan));
@@ -270,18 +270,18 @@ void TestBookmarkEdits::failedWriteChangesNothing()
     const BookmarkText text{"changed", "http://changed/", {}};
     QVERIFY(!e.save(6, text, EditFixture::picture(Qt::green)));
     QVERIFY(!e.errorString().isEmpty());
-    QCOMPARE(m_f->rec(6).a, before.a);
-    QCOMPARE(m_f->rec(6).j, 6 - 4);
+    QCOMPARE(m_f->rec(6).title, before.title);
+    QCOMPARE(m_f->rec(6).imageIndex, 6 - 4);
     QCOMPARE(m_f->slotColour(2), QColor(Qt::red));
     QCOMPARE(m_f->slotColour(2, false), QColor(Qt::red));
 
     QVERIFY(!e.remove(6));
-    QVERIFY(!m_f->rec(6).m);
+    QVERIFY(!m_f->rec(6).isFree);
     QCOMPARE(m_f->slotColour(2), QColor(Qt::red));
-    QCOMPARE(m_f->rec(3).b, QByteArray("u4u"));
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u4u"));
     QCOMPARE(e.add(text, {}, "1@"), 0);
     QCOMPARE(m_f->collection->table().count(), 6);
-    QCOMPARE(m_f->rec(2).b, QByteArray("u6u5u"));
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u6u5u"));
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkEdits)

@@ -95,8 +95,8 @@ QList<QByteArray> TestCategoryEditor::snapshot() const
 {
     QList<QByteArray> out;
     for (const EntryRecord &r : m_f->collection->table()) {
-        out.append(r.a + '|' + r.b + '|' + r.c + '|' + r.d + '|' + r.e + '|' + QByteArray::number(r.g) + '|' +
-                   QByteArray::number(r.j) + '|' + QByteArray::number(r.m) + QByteArray::number(r.n));
+        out.append(r.title + '|' + r.addressOrChildren + '|' + r.remark + '|' + r.searchKey + '|' + r.path + '|' + QByteArray::number(r.parent) + '|' +
+                   QByteArray::number(r.imageIndex) + '|' + QByteArray::number(r.isFree) + QByteArray::number(r.pickedUp));
     }
     return out;
 }
@@ -147,13 +147,13 @@ void TestCategoryEditor::addedCategoryGoesToThePickupPopup()
     const QString pickUp = alreadyHolding ? QStringLiteral("pickUp 9") : QStringLiteral("pickUpFirst 9");
     QCOMPARE(m_host.calls, (QStringList{pickUp, QStringLiteral("fit")}));
     const EntryRecord &r = m_f->rec(9);
-    QCOMPARE(r.a, QByteArray("新分类"));
-    QCOMPARE(r.g, 2);
-    QCOMPARE(r.e, QByteArray("1@3@"));
-    QVERIFY(r.n && r.isCategory());
-    QCOMPARE(m_f->rec(2).c, alreadyHolding ? QByteArray() : QByteArray("4*7*8*0*"));
+    QCOMPARE(r.title, QByteArray("新分类"));
+    QCOMPARE(r.parent, 2);
+    QCOMPARE(r.path, QByteArray("1@3@"));
+    QVERIFY(r.pickedUp && r.isCategory());
+    QCOMPARE(m_f->rec(2).remark, alreadyHolding ? QByteArray() : QByteArray("4*7*8*0*"));
     for (const EntryRecord &other : m_f->collection->table())
-        QVERIFY(!RecordLists::childNumbers(other.b).contains(9));
+        QVERIFY(!RecordLists::childNumbers(other.addressOrChildren).contains(9));
 }
 
 void TestCategoryEditor::rename()
@@ -165,12 +165,12 @@ void TestCategoryEditor::rename()
     type(QString());
     click("fl图形按钮k");
     QCOMPARE(m_editor->notice(), QStringLiteral("请输入标题"));
-    QCOMPARE(m_f->rec(3).a, QByteArray("Work"));
+    QCOMPARE(m_f->rec(3).title, QByteArray("Work"));
     type(QStringLiteral("Arbeit"));
     click("fl图形按钮k");
     QVERIFY(!m_editor->isVisible());
-    QCOMPARE(m_f->rec(3).a, QByteArray("Arbeit"));
-    QCOMPARE(m_f->rec(3).b, QByteArray("u4u5u"));
+    QCOMPARE(m_f->rec(3).title, QByteArray("Arbeit"));
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u4u5u"));
     QCOMPARE(m_host.calls, QStringList{QStringLiteral("redraw 3")});
 
     m_editor->openForRecord(4); // a bookmark: not this editor's
@@ -186,13 +186,13 @@ void TestCategoryEditor::deleteEmptyAfterGoingBack()
     click("fl图形按钮n");
     QCOMPARE(m_editor->notice(), QString());
     QVERIFY(visible("fl图形按钮k") && child<QWidget>("fl标题编辑框")->isEnabled());
-    QVERIFY(!m_f->rec(6).m);
+    QVERIFY(!m_f->rec(6).isFree);
 
     click("fl图形按钮d");
     click("fl图形按钮y");
     QVERIFY(!m_editor->isVisible());
-    QVERIFY(m_f->rec(6).m);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u3u"));
+    QVERIFY(m_f->rec(6).isFree);
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u3u"));
     QCOMPARE(m_host.calls, QStringList{QStringLiteral("remove 6")});
     QVERIFY(child<QWidget>("fl标题编辑框")->isEnabled());
 }
@@ -209,7 +209,7 @@ void TestCategoryEditor::declinedNotEmptyQuestionLeavesEverything()
     click("fl图形按钮n");
     QVERIFY(!m_editor->isVisible() && !m_partner->isVisible());
     QCOMPARE(snapshot(), before);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u3u6u"));
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u3u6u"));
     QVERIFY(m_host.calls.isEmpty());
 }
 
@@ -224,17 +224,17 @@ void TestCategoryEditor::deleteWithContents()
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
     for (int n : {3, 4, 5, 7})
-        QVERIFY2(m_f->rec(n).m, qPrintable(QString::number(n)));
-    QVERIFY(!m_f->rec(6).m && !m_f->rec(8).m);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u6u"));
-    QCOMPARE(m_f->rec(2).d, QByteArray("8*0*"));
+        QVERIFY2(m_f->rec(n).isFree, qPrintable(QString::number(n)));
+    QVERIFY(!m_f->rec(6).isFree && !m_f->rec(8).isFree);
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u6u"));
+    QCOMPARE(m_f->rec(2).searchKey, QByteArray("8*0*"));
     QCOMPARE(m_f->slotColour(2), QColor(Qt::white));
 }
 
 void TestCategoryEditor::categoryOnTheOpenPathStays()
 {
     // Found through the search while its sub-category 5 is open.
-    QVERIFY(m_f->writer().setText(1, Field::e, "1@3@5@"));
+    QVERIFY(m_f->writer().setText(1, Field::Path, "1@3@5@"));
     const QList<QByteArray> before = snapshot();
     m_editor->openForRecord(3);
     click("fl图形按钮d");

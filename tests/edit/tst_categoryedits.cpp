@@ -84,9 +84,9 @@ QList<EntryRecord> TestCategoryEdits::records() const
 
 static bool sameRecord(const EntryRecord &x, const EntryRecord &y)
 {
-    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.e == y.e && x.f == y.f && x.g == y.g &&
-           x.number == y.number && x.h == y.h && x.i == y.i && x.j == y.j && x.k == y.k && x.m == y.m &&
-           x.n == y.n && x.o == y.o;
+    return x.title == y.title && x.addressOrChildren == y.addressOrChildren && x.remark == y.remark && x.searchKey == y.searchKey && x.path == y.path && x.spareText == y.spareText && x.parent == y.parent &&
+           x.number == y.number && x.listPosition == y.listPosition && x.spareNumber == y.spareNumber && x.imageIndex == y.imageIndex && x.hoverTop == y.hoverTop && x.isFree == y.isFree &&
+           x.pickedUp == y.pickedUp && x.largeIcons == y.largeIcons;
 }
 
 static QByteArray differences(const QList<EntryRecord> &before, const QList<EntryRecord> &after)
@@ -111,7 +111,7 @@ void TestCategoryEdits::createdCategoryIsHeldForPutDown_data()
 void TestCategoryEdits::createdCategoryIsHeldForPutDown()
 {
     QFETCH(bool, first);
-    QVERIFY(m_f->writer().setText(2, Field::c, first ? QByteArray() : QByteArray("4*0*")));
+    QVERIFY(m_f->writer().setText(2, Field::Remark, first ? QByteArray() : QByteArray("4*0*")));
     CategoryEdits e = edits();
     const int n = e.create("新建 Folder", "1@3@", first);
     QVERIFY2(n == 12, qPrintable(e.errorString()));
@@ -119,19 +119,19 @@ void TestCategoryEdits::createdCategoryIsHeldForPutDown()
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
     const EntryRecord &r = m_f->rec(n);
-    QCOMPARE(r.a, QByteArray("新建 Folder"));
-    QCOMPARE(r.b, QByteArray("u"));
-    QCOMPARE(r.d, MakeSearchKey("新建 Folder"));
-    QCOMPARE(r.e, QByteArray("1@3@"));
-    QCOMPARE(r.g, 2);
-    QCOMPARE(r.j, 0);
-    QVERIFY(r.n);
-    QVERIFY(!r.m);
+    QCOMPARE(r.title, QByteArray("新建 Folder"));
+    QCOMPARE(r.addressOrChildren, QByteArray("u"));
+    QCOMPARE(r.searchKey, MakeSearchKey("新建 Folder"));
+    QCOMPARE(r.path, QByteArray("1@3@"));
+    QCOMPARE(r.parent, 2);
+    QCOMPARE(r.imageIndex, 0);
+    QVERIFY(r.pickedUp);
+    QVERIFY(!r.isFree);
     QCOMPARE(m_f->collection->heldAtLoad(), QList<int>{n});
     for (const EntryRecord &other : m_f->collection->table())
-        QVERIFY(!RecordLists::childNumbers(other.b).contains(n) || other.j != 0);
-    QCOMPARE(m_f->rec(2).b, QByteArray("u11u"));
-    QCOMPARE(m_f->rec(2).c, first ? QByteArray("6*11*9*4*0*") : QByteArray("4*0*"));
+        QVERIFY(!RecordLists::childNumbers(other.addressOrChildren).contains(n) || other.imageIndex != 0);
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u11u"));
+    QCOMPARE(m_f->rec(2).remark, first ? QByteArray("6*11*9*4*0*") : QByteArray("4*0*"));
 
     QVERIFY(!e.create({}, "1@", first)); // a name is needed
     QCOMPARE(m_f->collection->table().count(), 12);
@@ -141,16 +141,16 @@ void TestCategoryEdits::reusedRecordKeepsItsOtherMembers()
 {
     CategoryEdits e = edits();
     QVERIFY(e.removeIfEmpty(10) == CategoryEdits::Deletion::Deleted);
-    QVERIFY(m_f->writer().setBool(10, Field::o, true));
-    QVERIFY(m_f->writer().setInt(10, Field::k, 33));
-    QVERIFY(m_f->writer().setInt(10, Field::i, 7));
+    QVERIFY(m_f->writer().setBool(10, Field::LargeIcons, true));
+    QVERIFY(m_f->writer().setInt(10, Field::HoverTop, 33));
+    QVERIFY(m_f->writer().setInt(10, Field::SpareNumber, 7));
     QCOMPARE(e.create("Again", "1@", true), 10);
     const EntryRecord &r = m_f->rec(10);
-    QVERIFY(r.o);
-    QCOMPARE(r.k, 33);
-    QCOMPARE(r.i, 7);
+    QVERIFY(r.largeIcons);
+    QCOMPARE(r.hoverTop, 33);
+    QCOMPARE(r.spareNumber, 7);
     QCOMPARE(r.number, 10);
-    QCOMPARE(r.a, QByteArray("Again"));
+    QCOMPARE(r.title, QByteArray("Again"));
 }
 
 void TestCategoryEdits::renameChangesOnlyNameAndKey()
@@ -159,19 +159,19 @@ void TestCategoryEdits::renameChangesOnlyNameAndKey()
     CategoryEdits e = edits();
     QVERIFY2(e.rename(3, "工作 2"), qPrintable(e.errorString()));
     QList<EntryRecord> after = records();
-    QCOMPARE(after[2].a, QByteArray("工作 2"));
-    QCOMPARE(after[2].d, MakeSearchKey("工作 2"));
-    after[2].a = before[2].a;
-    after[2].d = before[2].d;
+    QCOMPARE(after[2].title, QByteArray("工作 2"));
+    QCOMPARE(after[2].searchKey, MakeSearchKey("工作 2"));
+    after[2].title = before[2].title;
+    after[2].searchKey = before[2].searchKey;
     QCOMPARE(differences(before, after), QByteArray());
 
     QVERIFY(!e.rename(3, {}));
     QVERIFY(!e.rename(4, "a bookmark"));
-    QCOMPARE(m_f->rec(3).a, QByteArray("工作 2"));
+    QCOMPARE(m_f->rec(3).title, QByteArray("工作 2"));
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
-    QCOMPARE(m_f->rec(3).a, QByteArray("工作 2"));
-    QCOMPARE(m_f->rec(3).b, QByteArray("u4u5u8u"));
+    QCOMPARE(m_f->rec(3).title, QByteArray("工作 2"));
+    QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u4u5u8u"));
 }
 
 void TestCategoryEdits::deleteEmpty()
@@ -179,15 +179,15 @@ void TestCategoryEdits::deleteEmpty()
     CategoryEdits e = edits();
     QVERIFY(e.removeIfEmpty(10) == CategoryEdits::Deletion::Deleted);
     QCOMPARE(e.freedCount(), 1);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u3u"));
-    QVERIFY(m_f->rec(10).m);
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u3u"));
+    QVERIFY(m_f->rec(10).isFree);
     QCOMPARE(m_f->rec(10).number, 0);
-    QVERIFY(m_f->rec(10).a.isEmpty() && m_f->rec(10).e.isEmpty());
+    QVERIFY(m_f->rec(10).title.isEmpty() && m_f->rec(10).path.isEmpty());
 
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
-    QVERIFY(m_f->rec(10).m);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u3u"));
+    QVERIFY(m_f->rec(10).isFree);
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u3u"));
 }
 
 void TestCategoryEdits::notEmptyChangesNothing()
@@ -208,13 +208,13 @@ void TestCategoryEdits::deleteWithContentsFreesEveryDescendant()
     QString error;
     QVERIFY2(m_f->load(&error), qPrintable(error));
     for (int n : {3, 4, 5, 6, 7, 8, 9}) {
-        QVERIFY2(m_f->rec(n).m, qPrintable(QString::number(n)));
-        QVERIFY(m_f->rec(n).a.isEmpty() && m_f->rec(n).b.isEmpty());
-        QCOMPARE(m_f->rec(n).g, 0);
+        QVERIFY2(m_f->rec(n).isFree, qPrintable(QString::number(n)));
+        QVERIFY(m_f->rec(n).title.isEmpty() && m_f->rec(n).addressOrChildren.isEmpty());
+        QCOMPARE(m_f->rec(n).parent, 0);
     }
-    QVERIFY(!m_f->rec(10).m && !m_f->rec(11).m);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u10u"));
-    QCOMPARE(m_f->rec(2).d, QByteArray("11*0*"));
+    QVERIFY(!m_f->rec(10).isFree && !m_f->rec(11).isFree);
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u10u"));
+    QCOMPARE(m_f->rec(2).searchKey, QByteArray("11*0*"));
     // The freed bookmarks' slots are white; the others keep their pictures.
     for (int j : {2, 3, 4}) {
         QCOMPARE(m_f->slotColour(j), QColor(Qt::white));
@@ -226,7 +226,7 @@ void TestCategoryEdits::deleteWithContentsFreesEveryDescendant()
     BookmarkEdits b(m_f->writer(), m_f->icons());
     QCOMPARE(b.add({"x", "http://x/", {}}, EditFixture::picture(Qt::black), "1@"), 3);
     QCOMPARE(b.add({"y", "http://y/", {}}, EditFixture::picture(Qt::black), "1@"), 4);
-    QCOMPARE(m_f->rec(4).j, 2);
+    QCOMPARE(m_f->rec(4).imageIndex, 2);
     QCOMPARE(m_f->slotColour(2), QColor(Qt::black));
 }
 
@@ -254,9 +254,9 @@ void TestCategoryEdits::refusedDeletions()
     QFETCH(QByteArray, path);
     QFETCH(bool, held);
     QFETCH(int, outcome);
-    QVERIFY(m_f->writer().setText(1, Field::e, path));
+    QVERIFY(m_f->writer().setText(1, Field::Path, path));
     if (held)
-        QVERIFY(m_f->writer().setBool(n, Field::n, true));
+        QVERIFY(m_f->writer().setBool(n, Field::PickedUp, true));
     const QList<EntryRecord> before = records();
     CategoryEdits e = edits();
     QCOMPARE(int(e.removeWithContents(n)), outcome);
@@ -268,14 +268,14 @@ void TestCategoryEdits::refusedDeletions()
 void TestCategoryEdits::damagedListsAreWalkedOnce()
 {
     // Sub lists its own parent, the root and record 2, and Deep lists a bookmark twice.
-    QVERIFY(m_f->writer().setText(5, Field::b, "u6u7u3u1u2u"));
-    QVERIFY(m_f->writer().setText(7, Field::b, "u9u9u0u99u"));
+    QVERIFY(m_f->writer().setText(5, Field::AddressOrChildren, "u6u7u3u1u2u"));
+    QVERIFY(m_f->writer().setText(7, Field::AddressOrChildren, "u9u9u0u99u"));
     CategoryEdits e = edits();
     QVERIFY2(e.removeWithContents(3) == CategoryEdits::Deletion::Deleted, qPrintable(e.errorString()));
     QCOMPARE(e.freedCount(), 7);
-    QVERIFY(!m_f->rec(1).m && !m_f->rec(2).m);
-    QCOMPARE(m_f->rec(1).b, QByteArray("u10u"));
-    QCOMPARE(m_f->rec(2).b, QByteArray("u11u"));
+    QVERIFY(!m_f->rec(1).isFree && !m_f->rec(2).isFree);
+    QCOMPARE(m_f->rec(1).addressOrChildren, QByteArray("u10u"));
+    QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u11u"));
 }
 
 QTEST_GUILESS_MAIN(TestCategoryEdits)

@@ -74,7 +74,7 @@ void TestClickMap::visitsThroughClicks()
         clickRow(f, n - 3, Qt::LeftButton);
         addresses.append(QStringLiteral("http://example.com/%1").arg(n));
     }
-    QCOMPARE(f.record(2).d, after);
+    QCOMPARE(f.record(2).searchKey, after);
     QCOMPARE(storedRecentList(f), after);
     QCOMPARE(f.platform->openedAddresses, addresses);
     // Idle memory goes back after every opening.
@@ -95,7 +95,7 @@ void TestClickMap::clickBelowTheLastRowDoesNothing()
         clickRow(f, 20, Qt::RightButton, onIcon);
     }
     QVERIFY(f.platform->openedAddresses.isEmpty());
-    QCOMPARE(f.record(2).d, QByteArray("0*"));
+    QCOMPARE(f.record(2).searchKey, QByteArray("0*"));
     QCOMPARE(f.platform->releaseCount, releases);
     QVERIFY(!f.window->editors()->bookmarkEditor()->isVisible());
     QVERIFY(!f.state().PickupPending);
@@ -116,7 +116,7 @@ void TestClickMap::categoryTitleEntersWithoutAVisit()
     QCOMPARE(f.bar()->title(), QStringLiteral("Folder"));
     QCOMPARE(f.list()->rowCount(), 4);
     QCOMPARE(f.pathList()->rowCount(), 1);
-    QCOMPARE(f.record(2).d, QByteArray::number(site) + "*0*");
+    QCOMPARE(f.record(2).searchKey, QByteArray::number(site) + "*0*");
     QCOMPARE(storedRecentList(f), QByteArray::number(site) + "*0*");
     QVERIFY(f.platform->openedAddresses.isEmpty());
 }
@@ -147,7 +147,7 @@ void TestClickMap::iconOpensTheEditorOfTheRow()
     QCOMPARE(bookmarks->title(), QStringLiteral("Site"));
     QCOMPARE(bookmarks->address(), QStringLiteral("http://site.example/"));
     QVERIFY(f.platform->openedAddresses.isEmpty());
-    QCOMPARE(f.record(2).d, QByteArray("0*"));
+    QCOMPARE(f.record(2).searchKey, QByteArray("0*"));
 }
 
 void TestClickMap::hoverPointerOpensAndPicksUp()
@@ -161,7 +161,7 @@ void TestClickMap::hoverPointerOpensAndPicksUp()
     QVERIFY(pointer->y() > 0);
     release(pointer, Qt::LeftButton);
     QCOMPARE(f.platform->openedAddresses, QStringList{QStringLiteral("http://example.com/5")});
-    QCOMPARE(f.record(2).d, QByteArray("5*0*"));
+    QCOMPARE(f.record(2).searchKey, QByteArray("5*0*"));
 
     hoverRow(f, 4);
     release(pointer, Qt::RightButton);
@@ -169,7 +169,7 @@ void TestClickMap::hoverPointerOpensAndPicksUp()
     QCOMPARE(f.window->pickupPopup()->numbers(), QList<int>{numbers[4]});
     QCOMPARE(f.list()->rowCount(), 12);
     QCOMPARE(f.list()->rowOf(numbers[4]), -1);
-    QVERIFY(f.record(numbers[4]).n);
+    QVERIFY(f.record(numbers[4]).pickedUp);
 }
 
 // A freed bookmark still named by the visit list (a list written before the bookmark went) shows as
@@ -191,7 +191,7 @@ void TestClickMap::freedRowOfTheRecentViewLeadsNowhere()
     QVERIFY(f.platform->openedAddresses.isEmpty());
     QVERIFY(!f.window->editors()->bookmarkEditor()->isVisible());
     QVERIFY(!f.state().PickupPending);
-    QCOMPARE(f.record(2).d, QByteArray::number(numbers[2]) + '*' + QByteArray::number(numbers[0]) + "*0*");
+    QCOMPARE(f.record(2).searchKey, QByteArray::number(numbers[2]) + '*' + QByteArray::number(numbers[0]) + "*0*");
 
     clickRow(f, 1, Qt::LeftButton);
     QCOMPARE(f.platform->openedAddresses, QStringList{QStringLiteral("http://example.com/%1").arg(numbers[0])});

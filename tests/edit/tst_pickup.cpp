@@ -97,10 +97,10 @@ void TestPickup::visits()
     QFETCH(QList<int>, opened);
     QFETCH(QByteArray, after);
 
-    QVERIFY(m_writer->setText(2, Field::d, before));
+    QVERIFY(m_writer->setText(2, Field::SearchKey, before));
     for (int n : opened)
         QVERIFY2(recordVisit(*m_writer, n), qPrintable(m_writer->errorString()));
-    QCOMPARE(rec(2).d, after);
+    QCOMPARE(rec(2).searchKey, after);
     QCOMPARE(m_db->read(2, "d"), FieldValue::text(after));
 }
 
@@ -109,16 +109,16 @@ void TestPickup::threeEntriesGoBeforeTheAnchorInPickupOrder()
     QVERIFY(Pickup::pickUp(*m_writer, 7, true));
     QVERIFY(Pickup::pickUp(*m_writer, 4, false));
     QVERIFY(Pickup::pickUp(*m_writer, 6, false));
-    QCOMPARE(rec(1).b, QByteArray("u3u5u8u"));
-    QVERIFY(rec(4).n && rec(6).n && rec(7).n);
+    QCOMPARE(rec(1).addressOrChildren, QByteArray("u3u5u8u"));
+    QVERIFY(rec(4).pickedUp && rec(6).pickedUp && rec(7).pickedUp);
 
     QVERIFY(Pickup::putDown(*m_writer, 3, {7, 4, 6}, "1@3@", 9));
-    QCOMPARE(rec(3).b, QByteArray("u7u4u6u9u"));
-    QCOMPARE(rec(1).b, QByteArray("u3u5u8u"));
+    QCOMPARE(rec(3).addressOrChildren, QByteArray("u7u4u6u9u"));
+    QCOMPARE(rec(1).addressOrChildren, QByteArray("u3u5u8u"));
     for (int n : {7, 4, 6}) {
-        QCOMPARE(rec(n).g, 3);
-        QCOMPARE(rec(n).e, QByteArray("1@3@"));
-        QVERIFY(!rec(n).n);
+        QCOMPARE(rec(n).parent, 3);
+        QCOMPARE(rec(n).path, QByteArray("1@3@"));
+        QVERIFY(!rec(n).pickedUp);
         QCOMPARE(m_db->read(n, "n"), FieldValue::logical(false));
         QCOMPARE(m_db->read(n, "e"), FieldValue::text("1@3@"));
     }
@@ -130,64 +130,64 @@ void TestPickup::withoutAnchorTheyGoToTheEnd()
     QVERIFY(Pickup::pickUp(*m_writer, 5, true));
     QVERIFY(Pickup::pickUp(*m_writer, 4, false));
     QVERIFY(Pickup::putDown(*m_writer, 1, {5, 4}, "1@", 0));
-    QCOMPARE(rec(1).b, QByteArray("u3u6u7u8u5u4u"));
+    QCOMPARE(rec(1).addressOrChildren, QByteArray("u3u6u7u8u5u4u"));
     // An anchor the category does not list also means the end.
     QVERIFY(Pickup::pickUp(*m_writer, 6, true));
     QVERIFY(Pickup::putDown(*m_writer, 1, {6}, "1@", 42));
-    QCOMPARE(rec(1).b, QByteArray("u3u7u8u5u4u6u"));
+    QCOMPARE(rec(1).addressOrChildren, QByteArray("u3u7u8u5u4u6u"));
 }
 
 void TestPickup::movedCategoryKeepsContentsAndTheirPaths()
 {
     QVERIFY(Pickup::pickUp(*m_writer, 9, true));
-    QCOMPARE(rec(3).b, QByteArray("u"));
+    QCOMPARE(rec(3).addressOrChildren, QByteArray("u"));
     QVERIFY(Pickup::putDown(*m_writer, 1, {9}, "1@", 4));
-    QCOMPARE(rec(1).b, QByteArray("u3u9u4u5u6u7u8u"));
-    QCOMPARE(rec(9).b, QByteArray("u10u"));
-    QCOMPARE(rec(9).e, QByteArray("1@"));
-    QCOMPARE(rec(9).g, 1);
+    QCOMPARE(rec(1).addressOrChildren, QByteArray("u3u9u4u5u6u7u8u"));
+    QCOMPARE(rec(9).addressOrChildren, QByteArray("u10u"));
+    QCOMPARE(rec(9).path, QByteArray("1@"));
+    QCOMPARE(rec(9).parent, 1);
     // Its contents stay with it, and their paths follow the move.
-    QCOMPARE(rec(10).g, 9);
-    QCOMPARE(rec(10).e, QByteArray("1@9@"));
+    QCOMPARE(rec(10).parent, 9);
+    QCOMPARE(rec(10).path, QByteArray("1@9@"));
     QCOMPARE(m_db->read(10, "e"), FieldValue::text("1@9@"));
 }
 
 void TestPickup::recentListComesBackFromSnapshot()
 {
-    QVERIFY(m_writer->setText(2, Field::d, "5*4*0*"));
+    QVERIFY(m_writer->setText(2, Field::SearchKey, "5*4*0*"));
     QVERIFY(Pickup::pickUp(*m_writer, 4, true));
-    QCOMPARE(rec(2).c, QByteArray("5*4*0*"));
-    QCOMPARE(rec(2).d, QByteArray("5*0*"));
+    QCOMPARE(rec(2).remark, QByteArray("5*4*0*"));
+    QCOMPARE(rec(2).searchKey, QByteArray("5*0*"));
     QVERIFY(recordVisit(*m_writer, 8));
-    QCOMPARE(rec(2).d, QByteArray("8*5*0*"));
+    QCOMPARE(rec(2).searchKey, QByteArray("8*5*0*"));
 
     QVERIFY(Pickup::putDown(*m_writer, 1, {4}, "1@", 0));
-    QCOMPARE(rec(2).d, QByteArray("5*4*0*"));
-    QCOMPARE(rec(2).c, QByteArray());
+    QCOMPARE(rec(2).searchKey, QByteArray("5*4*0*"));
+    QCOMPARE(rec(2).remark, QByteArray());
     QCOMPARE(m_db->read(2, "d"), FieldValue::text("5*4*0*"));
 }
 
 void TestPickup::putDownWithoutSnapshotKeepsRecentList()
 {
     // Held when the collection was written, with no copy of the recent-visits list taken.
-    QVERIFY(m_writer->setText(2, Field::d, "6*5*0*"));
-    QVERIFY(m_writer->setBool(4, Field::n, true));
-    QVERIFY(m_writer->setText(1, Field::b, "u3u5u6u7u8u"));
-    QCOMPARE(rec(2).c, QByteArray());
+    QVERIFY(m_writer->setText(2, Field::SearchKey, "6*5*0*"));
+    QVERIFY(m_writer->setBool(4, Field::PickedUp, true));
+    QVERIFY(m_writer->setText(1, Field::AddressOrChildren, "u3u5u6u7u8u"));
+    QCOMPARE(rec(2).remark, QByteArray());
     QVERIFY(Pickup::putDown(*m_writer, 1, {4}, "1@", 0));
-    QCOMPARE(rec(2).d, QByteArray("6*5*0*"));
+    QCOMPARE(rec(2).searchKey, QByteArray("6*5*0*"));
     QCOMPARE(m_db->read(2, "d"), FieldValue::text("6*5*0*"));
 }
 
 void TestPickup::putDownIntoATemporaryViewChangesNothing()
 {
     QVERIFY(Pickup::pickUp(*m_writer, 4, true));
-    const QByteArray newItems = rec(2).b;
+    const QByteArray newItems = rec(2).addressOrChildren;
     QVERIFY(!Pickup::putDown(*m_writer, 2, {4}, "1@", 0));
     QVERIFY(!Pickup::putDown(*m_writer, -1, {4}, "1@", 0));
     QVERIFY(!Pickup::putDown(*m_writer, 5, {4}, "1@", 0)); // a bookmark holds nothing
-    QVERIFY(rec(4).n);
-    QCOMPARE(rec(2).b, newItems);
+    QVERIFY(rec(4).pickedUp);
+    QCOMPARE(rec(2).addressOrChildren, newItems);
 }
 
 void TestPickup::heldStateSurvivesAReload()
@@ -199,22 +199,22 @@ void TestPickup::heldStateSurvivesAReload()
     EntryTable table;
     QVERIFY(loader.load(*m_db, &table));
     QCOMPARE(loader.heldRecords(), (QList<int>{3, 8}));
-    QCOMPARE(table.at(1).b, QByteArray("u4u5u6u7u"));
+    QCOMPARE(table.at(1).addressOrChildren, QByteArray("u4u5u6u7u"));
 }
 
 void TestPickup::failedBatchRestoresMemory()
 {
     {
         CollectionWriter::Batch batch(*m_writer);
-        QVERIFY(m_writer->setText(1, Field::b, "u"));
-        QVERIFY(m_writer->setBool(4, Field::n, true));
+        QVERIFY(m_writer->setText(1, Field::AddressOrChildren, "u"));
+        QVERIFY(m_writer->setBool(4, Field::PickedUp, true));
         QVERIFY(m_writer->appendBlank() == 11);
         QCOMPARE(m_writer->table().count(), 11);
         // Leaving without commit rolls back.
     }
     QCOMPARE(m_writer->table().count(), 10);
-    QCOMPARE(rec(1).b, QByteArray("u3u4u5u6u7u8u"));
-    QVERIFY(!rec(4).n);
+    QCOMPARE(rec(1).addressOrChildren, QByteArray("u3u4u5u6u7u8u"));
+    QVERIFY(!rec(4).pickedUp);
     QCOMPARE(m_db->count(), 10);
     QCOMPARE(m_db->read(1, "b"), FieldValue::text("u3u4u5u6u7u8u"));
 }

@@ -59,8 +59,8 @@ QList<QByteArray> snapshot(const SidebarFixture &f)
 {
     QList<QByteArray> out;
     for (const EntryRecord &r : f.window->collection()->table()) {
-        out.append(r.a + '|' + r.b + '|' + r.c + '|' + r.d + '|' + r.e + '|' + QByteArray::number(r.g) + '|' +
-                   QByteArray::number(r.n));
+        out.append(r.title + '|' + r.addressOrChildren + '|' + r.remark + '|' + r.searchKey + '|' + r.path + '|' + QByteArray::number(r.parent) + '|' +
+                   QByteArray::number(r.pickedUp));
     }
     return out;
 }
@@ -116,9 +116,9 @@ void TestPickupControl::threeEntriesGoBeforeTheMarkedRowInPickupOrder()
     QCOMPARE(rowNumbers(f), (QList<int>{folder, root[2], root[3], root[5]}));
     // The total stays as it was until the list is filled again.
     QCOMPARE(f.total(), QStringLiteral("7"));
-    QCOMPARE(f.record(1).b, RecordLists::uJoin({folder, root[2], root[3], root[5]}));
+    QCOMPARE(f.record(1).addressOrChildren, RecordLists::uJoin({folder, root[2], root[3], root[5]}));
     for (int n : held)
-        QVERIFY(f.record(n).n && storedFlag(f, n, "n"));
+        QVERIFY(f.record(n).pickedUp && storedFlag(f, n, "n"));
 
     f.enter(folder);
     f.bookmarks()->setScrollPosition(1);
@@ -127,21 +127,21 @@ void TestPickupControl::threeEntriesGoBeforeTheMarkedRowInPickupOrder()
 
     const QList<int> expected{inFolder[0], inFolder[1], inFolder[2], root[1],
                               root[4],     root[0],     inFolder[3], inFolder[4]};
-    QCOMPARE(f.record(folder).b, RecordLists::uJoin(expected));
+    QCOMPARE(f.record(folder).addressOrChildren, RecordLists::uJoin(expected));
     QCOMPARE(stored(f, folder, "b"), RecordLists::uJoin(expected));
     QCOMPARE(rowNumbers(f), expected);
     QCOMPARE(f.total(), QStringLiteral("8"));
     const QByteArray path = "1@" + QByteArray::number(folder) + '@';
     for (int n : held) {
-        QCOMPARE(f.record(n).g, folder);
-        QCOMPARE(f.record(n).e, path);
-        QVERIFY(!f.record(n).n);
+        QCOMPARE(f.record(n).parent, folder);
+        QCOMPARE(f.record(n).path, path);
+        QVERIFY(!f.record(n).pickedUp);
         QCOMPARE(stored(f, n, "e"), path);
         QVERIFY(!storedFlag(f, n, "n"));
     }
     // The list is shown again where it was.
     QCOMPARE(f.scrollBar()->value(), 1);
-    QCOMPARE(f.record(folder).h, 1);
+    QCOMPARE(f.record(folder).listPosition, 1);
     const QString error = idleError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -166,7 +166,7 @@ void TestPickupControl::belowTheLastRowOfAPageTheyGoToTheEnd()
     SidebarClicks::clickPopup(f);
 
     QVERIFY(!f.state().PickupPending);
-    const QList<int> children = RecordLists::childNumbers(f.record(folder).b);
+    const QList<int> children = RecordLists::childNumbers(f.record(folder).addressOrChildren);
     QCOMPARE(children.size(), 601);
     QCOMPARE(children.last(), loose);
     QCOMPARE(children[599], many.last());
@@ -183,24 +183,24 @@ void TestPickupControl::pickedUpCategoryKeepsItsContents()
     const int site = f.collection.addBookmark(moved, "Site");
     const int deep = f.collection.addBookmark(sub, "Deep");
     QVERIFY(f.start());
-    const QByteArray list = f.record(moved).b;
+    const QByteArray list = f.record(moved).addressOrChildren;
 
     clickRow(f, 1, Qt::RightButton);
     QCOMPARE(f.window->pickupPopup()->numbers(), QList<int>{moved});
     f.enter(target);
     clickPopup(f);
 
-    QCOMPARE(f.record(moved).b, list);
-    QCOMPARE(f.record(moved).g, target);
+    QCOMPARE(f.record(moved).addressOrChildren, list);
+    QCOMPARE(f.record(moved).parent, target);
     const QByteArray path = "1@" + QByteArray::number(target) + '@';
-    QCOMPARE(f.record(moved).e, path);
-    QCOMPARE(f.record(target).b, RecordLists::uJoin({moved}));
-    QCOMPARE(f.record(1).b, RecordLists::uJoin({target}));
-    QCOMPARE(f.record(sub).g, moved);
-    QCOMPARE(f.record(site).g, moved);
-    QCOMPARE(f.record(deep).g, sub);
-    QCOMPARE(f.record(sub).e, path + QByteArray::number(moved) + '@');
-    QCOMPARE(f.record(deep).e, path + QByteArray::number(moved) + '@' + QByteArray::number(sub) + '@');
+    QCOMPARE(f.record(moved).path, path);
+    QCOMPARE(f.record(target).addressOrChildren, RecordLists::uJoin({moved}));
+    QCOMPARE(f.record(1).addressOrChildren, RecordLists::uJoin({target}));
+    QCOMPARE(f.record(sub).parent, moved);
+    QCOMPARE(f.record(site).parent, moved);
+    QCOMPARE(f.record(deep).parent, sub);
+    QCOMPARE(f.record(sub).path, path + QByteArray::number(moved) + '@');
+    QCOMPARE(f.record(deep).path, path + QByteArray::number(moved) + '@' + QByteArray::number(sub) + '@');
 
     // And it opens with its contents where it now lies.
     f.enter(moved);
@@ -325,21 +325,21 @@ void TestPickupControl::visitsWhileHoldingAreDropped()
     QVERIFY(f.start());
 
     clickRow(f, 0, Qt::RightButton);
-    QCOMPARE(f.record(2).c, visits);
+    QCOMPARE(f.record(2).remark, visits);
     QCOMPARE(stored(f, 2, "c"), visits);
     // The held entry leaves the visit list until the put-down.
-    QCOMPARE(f.record(2).d, QByteArray::number(root[2]) + "*0*");
+    QCOMPARE(f.record(2).searchKey, QByteArray::number(root[2]) + "*0*");
     clickRow(f, 3, Qt::LeftButton); // opens root[4]
-    QCOMPARE(f.record(2).d, QByteArray::number(root[4]) + '*' + QByteArray::number(root[2]) + "*0*");
+    QCOMPARE(f.record(2).searchKey, QByteArray::number(root[4]) + '*' + QByteArray::number(root[2]) + "*0*");
     QCOMPARE(f.platform->openedAddresses.size(), 1);
     clickRow(f, 1, Qt::RightButton); // a second pick-up takes no new copy
-    QCOMPARE(f.record(2).c, visits);
+    QCOMPARE(f.record(2).remark, visits);
 
     hoverRow(f, 0, 5);
     clickPopup(f);
-    QCOMPARE(f.record(2).d, visits);
+    QCOMPARE(f.record(2).searchKey, visits);
     QCOMPARE(stored(f, 2, "d"), visits);
-    QCOMPARE(f.record(2).c, QByteArray());
+    QCOMPARE(f.record(2).remark, QByteArray());
     QCOMPARE(stored(f, 2, "c"), QByteArray());
 }
 
@@ -374,8 +374,8 @@ void TestPickupControl::heldEntriesComeBackAfterARestart()
     // No place was marked since the start: they go to the end, not before a row the line never showed.
     f.bookmarks()->setScrollPosition(3);
     clickPopup(f);
-    QCOMPARE(RecordLists::childNumbers(f.record(1).b).mid(0, 4), (QList<int>{root[0], root[2], root[3], root[5]}));
-    QCOMPARE(RecordLists::childNumbers(f.record(1).b).size(), 7);
+    QCOMPARE(RecordLists::childNumbers(f.record(1).addressOrChildren).mid(0, 4), (QList<int>{root[0], root[2], root[3], root[5]}));
+    QCOMPARE(RecordLists::childNumbers(f.record(1).addressOrChildren).size(), 7);
     const QString error = idleError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -406,8 +406,8 @@ void TestPickupControl::newCategoryFromTheEditor()
 
     hoverRow(f, 1, 5);
     clickInsertLabel(f);
-    QCOMPARE(f.record(1).b, RecordLists::uJoin({root[0], fresh, root[1], root[2]}));
-    QCOMPARE(f.record(fresh).g, 1);
+    QCOMPARE(f.record(1).addressOrChildren, RecordLists::uJoin({root[0], fresh, root[1], root[2]}));
+    QCOMPARE(f.record(fresh).parent, 1);
     QCOMPARE(rowNumbers(f), (QList<int>{root[0], fresh, root[1], root[2]}));
     const QString error = idleError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -475,9 +475,9 @@ void TestPickupControl::notIntoAHeldCategory()
     hoverRow(f, 0, 5);
     clickPopup(f);
     QVERIFY(!f.state().PickupPending);
-    QCOMPARE(f.record(1).b, RecordLists::uJoin({outer, other}));
-    QCOMPARE(f.record(inner).g, outer);
-    QCOMPARE(f.record(inner).e, "1@" + QByteArray::number(outer) + '@');
+    QCOMPARE(f.record(1).addressOrChildren, RecordLists::uJoin({outer, other}));
+    QCOMPARE(f.record(inner).parent, outer);
+    QCOMPARE(f.record(inner).path, "1@" + QByteArray::number(outer) + '@');
 }
 
 QTEST_MAIN(TestPickupControl)

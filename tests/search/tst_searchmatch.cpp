@@ -12,32 +12,32 @@ namespace {
 EntryRecord category(const char *title, const char *children = "u")
 {
     EntryRecord record;
-    record.a = title;
-    record.b = children;
-    record.d = MakeSearchKey(record.a);
-    record.j = 0;
+    record.title = title;
+    record.addressOrChildren = children;
+    record.searchKey = MakeSearchKey(record.title);
+    record.imageIndex = 0;
     return record;
 }
 
 EntryRecord bookmark(const char *title, const char *address)
 {
     EntryRecord record;
-    record.a = title;
-    record.b = address;
-    record.d = MakeSearchKey(record.a);
-    record.j = 7;
+    record.title = title;
+    record.addressOrChildren = address;
+    record.searchKey = MakeSearchKey(record.title);
+    record.imageIndex = 7;
     return record;
 }
 
 EntryRecord pickedUp(EntryRecord record)
 {
-    record.n = true;
+    record.pickedUp = true;
     return record;
 }
 
 EntryRecord freed(EntryRecord record)
 {
-    record.m = true;
+    record.isFree = true;
     return record;
 }
 

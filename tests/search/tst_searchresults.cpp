@@ -28,10 +28,10 @@ void TestSearchResults::pagesOfMatches()
     std::vector<EntryRecord> records(2);
     for (int k = 0; k < matches; ++k) {
         EntryRecord hit;
-        hit.a = hit.d = "match " + QByteArray::number(k);
-        hit.j = 1;
+        hit.title = hit.searchKey = "match " + QByteArray::number(k);
+        hit.imageIndex = 1;
         EntryRecord miss = hit;
-        miss.a = miss.d = "other";
+        miss.title = miss.searchKey = "other";
         records.push_back(hit);
         records.push_back(miss);
     }

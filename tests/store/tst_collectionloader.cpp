@@ -76,7 +76,7 @@ void TestCollectionLoader::numericConversion()
     EntryTable table;
     CollectionLoader loader;
     QVERIFY2(loader.load(db, &table), qPrintable(loader.errorString()));
-    QCOMPARE(table.at(2).h, loaded);
+    QCOMPARE(table.at(2).listPosition, loaded);
 }
 
 void TestCollectionLoader::wrongType_data()
@@ -116,12 +116,12 @@ void TestCollectionLoader::freshCollectionLoadsTwoRecords()
     CollectionLoader loader;
     QVERIFY2(loader.load(db, &table), qPrintable(loader.errorString()));
     QCOMPARE(table.count(), 2);
-    QCOMPARE(table.at(1).a, QByteArray("我的收藏"));
-    QCOMPARE(table.at(1).e, QByteArray("1@"));
-    QCOMPARE(table.at(1).f, QByteArray("0"));
+    QCOMPARE(table.at(1).title, QByteArray("我的收藏"));
+    QCOMPARE(table.at(1).path, QByteArray("1@"));
+    QCOMPARE(table.at(1).spareText, QByteArray("0"));
     QCOMPARE(table.at(1).number, 1);
-    QCOMPARE(table.at(2).b, QByteArray("u"));
-    QCOMPARE(table.at(2).d, QByteArray("0*"));
+    QCOMPARE(table.at(2).addressOrChildren, QByteArray("u"));
+    QCOMPARE(table.at(2).searchKey, QByteArray("0*"));
     QVERIFY(loader.heldRecords().isEmpty());
 }
 
@@ -154,22 +154,22 @@ void TestCollectionLoader::writerKeepsMemoryAndDatabaseTogether()
     const int n = writer.appendBlank();
     QCOMPARE(n, 3);
     QCOMPARE(table.count(), 3);
-    QVERIFY(writer.setText(n, Field::a, "标题"));
-    QVERIFY(writer.setInt(n, Field::j, 7));
-    QVERIFY(writer.setBool(n, Field::o, true));
-    QCOMPARE(table.at(n).a, QByteArray("标题"));
+    QVERIFY(writer.setText(n, Field::Title, "标题"));
+    QVERIFY(writer.setInt(n, Field::ImageIndex, 7));
+    QVERIFY(writer.setBool(n, Field::LargeIcons, true));
+    QCOMPARE(table.at(n).title, QByteArray("标题"));
     QCOMPARE(db.read(n, "a"), FieldValue::text("标题"));
     QCOMPARE(db.read(n, "j"), FieldValue::integer(7));
     QCOMPARE(db.read(n, "o"), FieldValue::logical(true));
 
     // A write the database refuses leaves memory as it was.
-    QVERIFY(!writer.setText(99, Field::a, "nowhere"));
-    QVERIFY(!writer.setInt(n, Field::a, 1));
-    QCOMPARE(table.at(n).a, QByteArray("标题"));
+    QVERIFY(!writer.setText(99, Field::Title, "nowhere"));
+    QVERIFY(!writer.setInt(n, Field::Title, 1));
+    QCOMPARE(table.at(n).title, QByteArray("标题"));
 
     // A position noted in memory only does not reach the database.
-    writer.setIntInMemory(n, Field::h, 1120);
-    QCOMPARE(table.at(n).h, 1120);
+    writer.setIntInMemory(n, Field::ListPosition, 1120);
+    QCOMPARE(table.at(n).listPosition, 1120);
     QCOMPARE(db.read(n, "h"), FieldValue::integer(0));
 }
 

@@ -63,5 +63,5 @@ struct SidebarFixture
         navigator()->GoUpToCategory();
     }
     // Opens category n as a click on its row would.
-    void enter(int n) const { navigator()->EnterCategory(QString::fromUtf8(record(n).a), n); }
+    void enter(int n) const { navigator()->EnterCategory(QString::fromUtf8(record(n).title), n); }
 };

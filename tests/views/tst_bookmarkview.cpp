@@ -167,7 +167,7 @@ void TestBookmarkView::modeSwitchStoresModeAndSizesPopup()
     // A left click on the title switches to small icons and remembers it in the category.
     Q_EMIT f.bar()->titleClicked();
     QCOMPARE(f.state().RowHeight, 27);
-    QCOMPARE(f.record(1).o, false);
+    QCOMPARE(f.record(1).largeIcons, false);
     QCOMPARE(f.collection.integer(1, "o"), 0);
     QCOMPARE(popup->height(), 84);
     QCOMPARE(popup->rowHeight(), 27);
@@ -181,7 +181,7 @@ void TestBookmarkView::modeSwitchStoresModeAndSizesPopup()
     // A right click on the icon column switches back.
     Q_EMIT f.views()->bookmarkPanel()->area()->released(Qt::RightButton, QPoint(10, 5));
     QCOMPARE(f.state().RowHeight, 45);
-    QCOMPARE(f.record(1).o, true);
+    QCOMPARE(f.record(1).largeIcons, true);
     QCOMPARE(f.collection.integer(1, "o"), 1);
     QCOMPARE(popup->height(), 138);
     QCOMPARE(f.list()->iconList(), &f.window->collection()->icons().largeList());
@@ -206,7 +206,7 @@ void TestBookmarkView::modeIsNotStoredInSearchView()
     f.state().CurrentCategory = -1;
     f.bookmarks()->SwitchMode();
     QCOMPARE(f.state().RowHeight, 45);
-    QCOMPARE(f.record(1).o, false);
+    QCOMPARE(f.record(1).largeIcons, false);
     QCOMPARE(f.collection.integer(1, "o"), 0);
 }
 
@@ -372,7 +372,7 @@ void TestBookmarkView::temporaryRowsAndRemoval()
     QCOMPARE(f.list()->height(), 4 * f.state().RowHeight + 2);
 
     // After an edit the rows showing the record take its new title.
-    QVERIFY(f.window->collection()->writer().setText(numbers[0], Field::a, "Renamed"));
+    QVERIFY(f.window->collection()->writer().setText(numbers[0], Field::Title, "Renamed"));
     f.bookmarks()->refreshRecord(numbers[0]);
     QCOMPARE(f.list()->row(0).title, QStringLiteral("Renamed"));
     QCOMPARE(f.list()->row(1).title, QStringLiteral("Bookmark 2"));

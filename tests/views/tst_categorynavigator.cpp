@@ -147,7 +147,7 @@ void TestCategoryNavigator::goingUpStoresPathAndPointsThrough()
     QCOMPARE(f.bar()->title(), QStringLiteral("我的收藏"));
     QCOMPARE(f.list()->rowCount(), 4);
     QCOMPARE(f.scrollBar()->value(), 2);
-    QCOMPARE(f.record(1).e, QByteArray("1@"));
+    QCOMPARE(f.record(1).path, QByteArray("1@"));
     QCOMPARE(f.collection.text(1, "e"), QByteArray("1@"));
     QCOMPARE(f.state().CurrentPath, QByteArray("1@"));
     // The category left keeps its position.
@@ -227,7 +227,7 @@ void TestCategoryNavigator::enterFromTemporaryViewBuildsOwnPath()
     QCOMPARE(f.list()->rowCount(), 5);
     QCOMPARE(f.scrollBar()->value(), 0);
     // The position is noted in memory only; the path is stored so it names the category shown.
-    QCOMPARE(f.record(t.code).h, 0);
+    QCOMPARE(f.record(t.code).listPosition, 0);
     QCOMPARE(f.collection.integer(t.code, "h"), 3);
     const QByteArray path = "1@" + QByteArray::number(t.work) + '@' + QByteArray::number(t.projects) + '@' +
                             QByteArray::number(t.code) + '@';

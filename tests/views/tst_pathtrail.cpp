@@ -82,7 +82,7 @@ void TestPathTrail::storedPath()
     QCOMPARE(trail.numbers(), rows);
     QCOMPARE(shown, current);
     for (int i = 0; i < trail.count(); ++i)
-        QCOMPARE(trail.at(i).name, m_table.at(rows[i]).a);
+        QCOMPARE(trail.at(i).name, m_table.at(rows[i]).title);
 }
 
 void TestPathTrail::location_data()

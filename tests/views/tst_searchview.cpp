@@ -154,7 +154,7 @@ void TestSearchView::typingStartsRefinesAndReturns()
     error = layoutError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     // The search never writes a category's position.
-    QCOMPARE(f.record(t.news).h, 2);
+    QCOMPARE(f.record(t.news).listPosition, 2);
     QCOMPARE(f.collection.integer(t.news, "h"), 2);
 }
 
@@ -182,7 +182,7 @@ void TestSearchView::returnShowsPageOfRememberedPosition()
     QVERIFY(!f.nextShown());
     QCOMPARE(f.scrollBar()->value(), 0);
     QCOMPARE(f.position(), QStringLiteral("500"));
-    QCOMPARE(f.record(folder).h, 520);
+    QCOMPARE(f.record(folder).listPosition, 520);
 }
 
 // The new-items view keeps its category as the last path row, like the search view; typing there

@@ -91,10 +91,10 @@ void TestTemporaryViews::recentVisits()
     QCOMPARE(f.pathList()->rowCount(), 2);
     QCOMPARE(f.pathList()->number(1), folder);
     QCOMPARE(f.pathList()->name(1), QStringLiteral("Folder"));
-    QCOMPARE(f.record(folder).h, 2);
+    QCOMPARE(f.record(folder).listPosition, 2);
     QCOMPARE(f.window->collection()->database().read(folder, "h").toInteger(), 0);
     // The stored path still names the category.
-    QCOMPARE(f.record(1).e, "1@" + QByteArray::number(folder) + '@');
+    QCOMPARE(f.record(1).path, "1@" + QByteArray::number(folder) + '@');
     QVERIFY(f.list()->isVisible());
     const QString error = geometryError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));

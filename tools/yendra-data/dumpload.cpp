@@ -17,13 +17,6 @@
 
 namespace {
 
-// The members behind Fields::textFields, integerFields and logicalFields, in the same order.
-QByteArray EntryRecord::*const textMembers[] = {&EntryRecord::a, &EntryRecord::b, &EntryRecord::c,
-                                                &EntryRecord::d, &EntryRecord::e, &EntryRecord::f};
-qint32 EntryRecord::*const intMembers[] = {&EntryRecord::g, &EntryRecord::h, &EntryRecord::i, &EntryRecord::j,
-                                           &EntryRecord::k};
-bool EntryRecord::*const boolMembers[] = {&EntryRecord::m, &EntryRecord::n, &EntryRecord::o};
-
 QByteArray jsonString(const QByteArray &utf8)
 {
     // QJsonValue escapes quotes, backslashes and control characters and keeps the rest as UTF-8.
@@ -35,12 +28,16 @@ QByteArray jsonString(const QByteArray &utf8)
 QByteArray dumpLine(const EntryRecord &r, int n)
 {
     QByteArray line = "{\"rec\":" + QByteArray::number(n);
-    for (int i = 0; i < 6; ++i)
-        line += ",\"" + QByteArray(Fields::textFields[i]) + "\":" + jsonString(r.*textMembers[i]);
-    for (int i = 0; i < 5; ++i)
-        line += ",\"" + QByteArray(Fields::integerFields[i]) + "\":" + QByteArray::number(r.*intMembers[i]);
-    for (int i = 0; i < 3; ++i)
-        line += ",\"" + QByteArray(Fields::logicalFields[i]) + "\":" + (r.*boolMembers[i] ? "true" : "false");
+    for (int f = 0; f < FieldCount; ++f) {
+        const FieldValue value = storedValue(r, Field(f));
+        line += ",\"" + fieldName(Field(f)) + "\":";
+        if (value.type() == FieldValue::Type::Text)
+            line += jsonString(value.data());
+        else if (value.type() == FieldValue::Type::Integer)
+            line += QByteArray::number(value.toInteger());
+        else
+            line += value.toLogical() ? "true" : "false";
+    }
     return line + "}\n";
 }
 
@@ -51,8 +48,11 @@ QString quotedKey(const char *key)
 
 bool parseTexts(const QJsonObject &o, EntryRecord *r, QString *error)
 {
-    for (int i = 0; i < 6; ++i) {
-        const char *key = Fields::textFields[i];
+    for (int f = 0; f < FieldCount; ++f) {
+        if (fieldKind(Field(f)) != FieldKind::Text)
+            continue;
+        const QByteArray name = fieldName(Field(f));
+        const char *key = name.constData();
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isString()) {
             *error = QStringLiteral("%1 must be a string").arg(quotedKey(key));
@@ -64,15 +64,18 @@ bool parseTexts(const QJsonObject &o, EntryRecord *r, QString *error)
             *error = QStringLiteral("%1 is not valid UTF-8: it holds an unpaired surrogate escape").arg(quotedKey(key));
             return false;
         }
-        r->*textMembers[i] = text.toUtf8();
+        *textMember(*r, Field(f)) = text.toUtf8();
     }
     return true;
 }
 
 bool parseNumbers(const QJsonObject &o, EntryRecord *r, QString *error)
 {
-    for (int i = 0; i < 5; ++i) {
-        const char *key = Fields::integerFields[i];
+    for (int f = 0; f < FieldCount; ++f) {
+        if (fieldKind(Field(f)) != FieldKind::Integer)
+            continue;
+        const QByteArray name = fieldName(Field(f));
+        const char *key = name.constData();
         const QJsonValue v = o.value(QLatin1String(key));
         const double d = v.toDouble(0.5);
         if (!v.isDouble() || d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0) {
@@ -80,16 +83,19 @@ bool parseNumbers(const QJsonObject &o, EntryRecord *r, QString *error)
             return false;
         }
         // The conversion the collection's load applies to a stored integer.
-        CollectionLoader::toInt32(FieldValue::integer(qint64(d)), &(r->*intMembers[i]));
+        CollectionLoader::fill(r, Field(f), FieldValue::integer(qint64(d)));
     }
-    for (int i = 0; i < 3; ++i) {
-        const char *key = Fields::logicalFields[i];
+    for (int f = 0; f < FieldCount; ++f) {
+        if (fieldKind(Field(f)) != FieldKind::Logical)
+            continue;
+        const QByteArray name = fieldName(Field(f));
+        const char *key = name.constData();
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isBool()) {
             *error = QStringLiteral("%1 must be true or false").arg(quotedKey(key));
             return false;
         }
-        r->*boolMembers[i] = v.toBool();
+        *logicalMember(*r, Field(f)) = v.toBool();
     }
     return true;
 }
@@ -116,7 +122,7 @@ bool parseLine(const QByteArray &line, int expected, EntryRecord *record, QStrin
         return false;
     }
     const QJsonObject o = doc.object();
-    if (o.size() != 15) {
+    if (o.size() != FieldCount + 1) {
         *error = QStringLiteral("a record has exactly the keys rec, a-f, g-k, m, n, o");
         return false;
     }
@@ -180,12 +186,8 @@ bool writeRecords(RecordDatabase &db, const std::vector<EntryRecord> &records)
         const int n = int(i + 1);
         const EntryRecord &r = records[i];
         ok = db.addBlank() == n;
-        for (int f = 0; ok && f < 6; ++f)
-            ok = db.write(n, Fields::textFields[f], FieldValue::text(r.*textMembers[f]));
-        for (int f = 0; ok && f < 5; ++f)
-            ok = db.write(n, Fields::integerFields[f], FieldValue::integer(r.*intMembers[f]));
-        for (int f = 0; ok && f < 3; ++f)
-            ok = db.write(n, Fields::logicalFields[f], FieldValue::logical(r.*boolMembers[f]));
+        for (int f = 0; ok && f < FieldCount; ++f)
+            ok = db.write(n, fieldName(Field(f)), storedValue(r, Field(f)));
     }
     return ok && transaction.commit();
 }

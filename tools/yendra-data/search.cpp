@@ -38,7 +38,7 @@ int commandSearch(const QStringList &arguments)
     // The category the sidebar shows, from the stored navigation path by the sidebar's own rule (a
     // damaged path means the root), since the search never lists the category it was started from.
     int openCategory = 1;
-    PathTrail::fromStoredPath(table.at(1).e, table, &openCategory);
+    PathTrail::fromStoredPath(table.at(1).path, table, &openCategory);
     const QList<int> results = MatchEntries(table, args.at(1).toUtf8(), mode, openCategory);
     QByteArray out;
     out.reserve(results.size() * 7);

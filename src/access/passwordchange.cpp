@@ -1,7 +1,7 @@
 #include "access/passwordchange.h"
 
 #include "store/recorddatabase.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
 #include "access/ui_passwordpanel.h"
 
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QFrame>
 #include <QLabel>

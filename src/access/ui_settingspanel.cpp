@@ -1,8 +1,8 @@
 #include "access/ui_settingspanel.h"
 
 #include "access/passwordchange.h"
-#include "store/sessionstate.h"
-#include "views/ui_controls.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QLabel>
 #include <QLineEdit>

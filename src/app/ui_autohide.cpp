@@ -1,7 +1,7 @@
 #include "app/ui_autohide.h"
 
 #include "platform/platform.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 
 #include <QWidget>
 

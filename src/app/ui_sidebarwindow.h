@@ -2,7 +2,7 @@
 
 #include "app/startup.h"
 #include "store/datafolder.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 
 #include <QTimer>
 #include <QWidget>

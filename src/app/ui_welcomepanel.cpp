@@ -1,6 +1,6 @@
 #include "app/ui_welcomepanel.h"
 
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QEvent>
 #include <QLabel>

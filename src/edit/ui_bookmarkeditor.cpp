@@ -1,10 +1,10 @@
 #include "edit/ui_bookmarkeditor.h"
 
 #include "edit/editorhost.h"
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 #include "store/collection.h"
-#include "store/sessionstate.h"
-#include "views/ui_controls.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 #include "edit/categoryedits.h"
 #include "edit/editorhost.h"
 #include "store/collection.h"
-#include "store/sessionstate.h"
-#include "views/ui_controls.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QLineEdit>
 

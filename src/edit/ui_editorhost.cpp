@@ -1,7 +1,7 @@
 #include "edit/ui_editorhost.h"
 
 #include "edit/ui_pickupcontrol.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_headarea.h"

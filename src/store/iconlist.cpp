@@ -1,6 +1,6 @@
 #include "store/iconlist.h"
 
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #include "store/iconlists.h"
 
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 #include "store/savefile.h"
 
 #include <QDir>

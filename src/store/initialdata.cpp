@@ -1,6 +1,6 @@
 #include "store/initialdata.h"
 
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 #include "store/datafolder.h"
 #include "store/entryrecord.h"
 #include "store/iconlists.h"

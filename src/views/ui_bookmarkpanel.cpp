@@ -1,7 +1,7 @@
 #include "views/ui_bookmarkpanel.h"
 
 #include "views/ui_bookmarklist.h"
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QScrollBar>
 

@@ -1,6 +1,6 @@
 #include "views/ui_headarea.h"
 
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QLineEdit>
 #include <QLinearGradient>

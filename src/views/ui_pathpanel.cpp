@@ -1,7 +1,7 @@
 #include "views/ui_pathpanel.h"
 
 #include "views/paging.h"
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 #include "views/ui_pathlist.h"
 
 PathPanel::PathPanel(QWidget *window) : QObject(window)

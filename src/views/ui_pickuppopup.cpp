@@ -1,6 +1,6 @@
 #include "views/ui_pickuppopup.h"
 
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QPaintEvent>
 #include <QPainter>

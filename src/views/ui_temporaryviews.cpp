@@ -2,13 +2,13 @@
 
 #include "store/collection.h"
 #include "store/recordlists.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 #include "views/ui_bookmarklist.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_categorynavigator.h"
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_sidebarviews.h"
 

@@ -2,7 +2,7 @@
 #include "filesizelimit.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 
 #include <QTemporaryDir>
 #include <QTest>

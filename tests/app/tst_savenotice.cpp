@@ -4,7 +4,7 @@
 #include "edit/ui_bookmarkeditor.h"
 #include "edit/ui_categoryeditor.h"
 #include "edit/ui_editorpanels.h"
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 
 #include <QDir>
 #include <QFile>

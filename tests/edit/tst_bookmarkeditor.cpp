@@ -2,8 +2,8 @@
 
 #include "editfixture.h"
 #include "fakeeditorhost.h"
-#include "store/sessionstate.h"
-#include "views/ui_controls.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

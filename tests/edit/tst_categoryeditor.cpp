@@ -3,7 +3,7 @@
 #include "editfixture.h"
 #include "fakeeditorhost.h"
 #include "store/recordlists.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 #include "store/iconlist.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 
 #include "store/recordlists.h"
 #include "views/paging.h"
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 #include "views/ui_pickuppopup.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "sidebarfixture.h"
 
 #include "app/ui_welcomepanel.h"
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QLabel>
 #include <QLineEdit>

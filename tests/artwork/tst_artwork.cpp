@@ -1,4 +1,4 @@
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 
 #include <QTest>
 #include <QtEndian>

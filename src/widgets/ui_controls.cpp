@@ -1,4 +1,4 @@
-#include "views/ui_controls.h"
+#include "widgets/ui_controls.h"
 
 #include <QMouseEvent>
 #include <QPainter>

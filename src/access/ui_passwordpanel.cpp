@@ -9,13 +9,14 @@
 PasswordPanel::PasswordPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("图片框4"));
-    setGeometry(0, 0, 260, 260);
+    setGeometry(0, 0, Controls::SidebarWidth, 260);
 
     auto *picture = new QWidget(this);
     picture->setObjectName(QStringLiteral("图片框5"));
-    picture->setGeometry(0, -77, 260, 230);
+    picture->setGeometry(0, -77, Controls::SidebarWidth, 230);
 
-    auto *welcome = Controls::label(picture, "标签2", QStringLiteral("欢迎使用Yendra"), QRect(-1, 141, 260, 16));
+    auto *welcome =
+        Controls::label(picture, "标签2", QStringLiteral("欢迎使用Yendra"), QRect(-1, 141, Controls::SidebarWidth, 16));
     welcome->setAlignment(Qt::AlignCenter);
 
     m_prompt = Controls::label(picture, "透明标签6", QStringLiteral("请输入密码"), QRect(30, 190, 200, 14));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ui_controls.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -18,7 +20,7 @@ class SettingsPanel : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int Width = 260;
+    static constexpr int Width = Controls::SidebarWidth;
     static constexpr int Height = 200;
     static constexpr int SlideSteps = 20;
     static constexpr int SlideStepMs = 5;

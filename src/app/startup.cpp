@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "store/entryrecord.h"
 
 #include "platform/platform.h"
 #include "store/recorddatabase.h"
@@ -72,7 +73,7 @@ StartupDecision decideStartup(Platform &platform, const DataFolder &folder)
         decision.road = StartupDecision::Road::EndSilently;
         return decision;
     }
-    if (count == 2)
+    if (count == FixedRecords::Count)
         decision.road = StartupDecision::Road::Welcome;
     else if (isProtected)
         decision.road = StartupDecision::Road::Password;

@@ -6,17 +6,17 @@
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
 #include "app/ui_welcomepanel.h"
+#include "artwork/artwork.h"
 #include "edit/ui_clickmap.h"
 #include "edit/ui_editorpanels.h"
 #include "edit/ui_pickupcontrol.h"
 #include "platform/platform.h"
-#include "artwork/artwork.h"
 #include "store/collection.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
 #include "views/ui_temporaryviews.h"
+#include "widgets/ui_controls.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -24,7 +24,7 @@
 #include <QLineEdit>
 
 namespace {
-constexpr int SidebarWidth = 260;
+constexpr int SidebarWidth = Controls::SidebarWidth;
 constexpr int BottomBarVisible = 34;
 constexpr int PopupOffset = 300; // the popup's left edge, from the backdrop's left edge
 constexpr int CoverDelayMs = 1000;

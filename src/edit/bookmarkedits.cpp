@@ -1,4 +1,5 @@
 #include "edit/bookmarkedits.h"
+#include "store/entryrecord.h"
 
 #include "edit/freerecords.h"
 #include "search/searchkey.h"
@@ -69,7 +70,7 @@ int BookmarkEdits::add(const BookmarkText &text, const IconCapture &icon, const 
     if (refuse(text))
         return 0;
     const EntryTable &table = m_writer.table();
-    if (!table.contains(2)) {
+    if (!table.contains(FixedRecords::NewItems)) {
         fail(QStringLiteral("the collection has no new-items record"));
         return 0;
     }
@@ -83,13 +84,16 @@ int BookmarkEdits::add(const BookmarkText &text, const IconCapture &icon, const 
         CollectionWriter::Batch batch(m_writer);
         if (n == 0)
             n = m_writer.appendBlank();
-        ok = n != 0 && m_writer.setText(n, Field::Title, text.title) && m_writer.setText(n, Field::AddressOrChildren, text.address) &&
+        ok = n != 0 && m_writer.setText(n, Field::Title, text.title) &&
+             m_writer.setText(n, Field::AddressOrChildren, text.address) &&
              m_writer.setText(n, Field::Remark, text.remark) &&
              m_writer.setText(n, Field::SearchKey, MakeSearchKey(text.title)) &&
-             m_writer.setText(n, Field::Path, currentPath) && m_writer.setText(n, Field::SpareText, table.at(n).spareText) &&
-             m_writer.setInt(n, Field::Parent, 2) && m_writer.setInt(n, Field::ListPosition, 0) && m_writer.setInt(n, Field::ImageIndex, j) &&
-             m_writer.setBool(n, Field::IsFree, false) &&
-             m_writer.setText(2, Field::AddressOrChildren, RecordLists::uPrepend(table.at(2).addressOrChildren, n));
+             m_writer.setText(n, Field::Path, currentPath) &&
+             m_writer.setText(n, Field::SpareText, table.at(n).spareText) &&
+             m_writer.setInt(n, Field::Parent, FixedRecords::NewItems) && m_writer.setInt(n, Field::ListPosition, 0) &&
+             m_writer.setInt(n, Field::ImageIndex, j) && m_writer.setBool(n, Field::IsFree, false) &&
+             m_writer.setText(FixedRecords::NewItems, Field::AddressOrChildren,
+                              RecordLists::uPrepend(table.at(FixedRecords::NewItems).addressOrChildren, n));
         if (ok) {
             m_writer.setNumberInMemory(n, n);
             ok = batch.commit();
@@ -119,10 +123,11 @@ bool BookmarkEdits::save(int n, const BookmarkText &text, const IconCapture &ico
     bool ok = true;
     {
         CollectionWriter::Batch batch(m_writer);
-        ok = m_writer.setText(n, Field::Title, text.title) && m_writer.setText(n, Field::AddressOrChildren, text.address) &&
+        ok = m_writer.setText(n, Field::Title, text.title) &&
+             m_writer.setText(n, Field::AddressOrChildren, text.address) &&
              m_writer.setText(n, Field::Remark, text.remark) &&
-             m_writer.setText(n, Field::SearchKey, MakeSearchKey(text.title)) && m_writer.setInt(n, Field::ImageIndex, j) &&
-             batch.commit();
+             m_writer.setText(n, Field::SearchKey, MakeSearchKey(text.title)) &&
+             m_writer.setInt(n, Field::ImageIndex, j) && batch.commit();
     }
     if (!ok) {
         undoPicture();
@@ -142,10 +147,10 @@ bool BookmarkEdits::remove(int n)
     const int j = table.at(n).imageIndex;
     {
         CollectionWriter::Batch batch(m_writer);
-        const bool ok =
-            (!table.contains(holder) ||
-             m_writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
-            FreeRecords::release(m_writer, n) && FreeRecords::forgetVisits(m_writer, n) && batch.commit();
+        const bool ok = (!table.contains(holder) ||
+                         m_writer.setText(holder, Field::AddressOrChildren,
+                                          RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
+                        FreeRecords::release(m_writer, n) && FreeRecords::forgetVisits(m_writer, n) && batch.commit();
         if (!ok)
             return fail(m_writer.errorString());
     }

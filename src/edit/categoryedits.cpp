@@ -1,4 +1,5 @@
 #include "edit/categoryedits.h"
+#include "store/entryrecord.h"
 
 #include "edit/freerecords.h"
 #include "edit/pickup.h"
@@ -28,12 +29,13 @@ int CategoryEdits::create(const QByteArray &name, const QByteArray &currentPath,
     int n = FreeRecords::findFirst(table);
     if (n == 0)
         n = m_writer.appendBlank();
-    const bool ok = n != 0 && m_writer.setText(n, Field::Title, name) && m_writer.setText(n, Field::AddressOrChildren, "u") &&
-                    m_writer.setText(n, Field::Remark, QByteArray()) && m_writer.setText(n, Field::SearchKey, MakeSearchKey(name)) &&
-                    m_writer.setText(n, Field::Path, currentPath) && m_writer.setText(n, Field::SpareText, QByteArray()) &&
-                    m_writer.setInt(n, Field::ListPosition, 0) && m_writer.setInt(n, Field::ImageIndex, 0) &&
-                    m_writer.setInt(n, Field::Parent, 2) && m_writer.setBool(n, Field::IsFree, false) &&
-                    m_writer.setBool(n, Field::PickedUp, false);
+    const bool ok =
+        n != 0 && m_writer.setText(n, Field::Title, name) && m_writer.setText(n, Field::AddressOrChildren, "u") &&
+        m_writer.setText(n, Field::Remark, QByteArray()) &&
+        m_writer.setText(n, Field::SearchKey, MakeSearchKey(name)) && m_writer.setText(n, Field::Path, currentPath) &&
+        m_writer.setText(n, Field::SpareText, QByteArray()) && m_writer.setInt(n, Field::ListPosition, 0) &&
+        m_writer.setInt(n, Field::ImageIndex, 0) && m_writer.setInt(n, Field::Parent, FixedRecords::NewItems) &&
+        m_writer.setBool(n, Field::IsFree, false) && m_writer.setBool(n, Field::PickedUp, false);
     if (!ok) {
         fail(m_writer.errorString());
         return 0;
@@ -49,7 +51,7 @@ int CategoryEdits::create(const QByteArray &name, const QByteArray &currentPath,
 bool CategoryEdits::rename(int n, const QByteArray &name)
 {
     const EntryTable &table = m_writer.table();
-    if (n == 2 || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory())
+    if (n == FixedRecords::NewItems || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory())
         return fail(QStringLiteral("record %1 is not a category").arg(n));
     if (name.isEmpty())
         return fail(QStringLiteral("a category needs a name"));
@@ -66,11 +68,11 @@ bool CategoryEdits::rename(int n, const QByteArray &name)
 CategoryEdits::Deletion CategoryEdits::deletable(int n)
 {
     const EntryTable &table = m_writer.table();
-    if (n == 1) {
+    if (n == FixedRecords::Root) {
         fail(QStringLiteral("the root category is never deleted"));
         return Deletion::InUse;
     }
-    if (n == 2 || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory()) {
+    if (n == FixedRecords::NewItems || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory()) {
         fail(QStringLiteral("record %1 is not a category").arg(n));
         return Deletion::Failed;
     }
@@ -78,7 +80,7 @@ CategoryEdits::Deletion CategoryEdits::deletable(int n)
         fail(QStringLiteral("category %1 is held for put-down").arg(n));
         return Deletion::InUse;
     }
-    if (RecordLists::pathNumbers(table.at(1).path).contains(n)) {
+    if (RecordLists::pathNumbers(table.at(FixedRecords::Root).path).contains(n)) {
         fail(QStringLiteral("category %1 is on the path of the open category").arg(n));
         return Deletion::InUse;
     }
@@ -113,7 +115,8 @@ bool CategoryEdits::detachAndFree(int n, bool withContents)
     {
         CollectionWriter::Batch batch(m_writer);
         const bool ok = (!table.contains(holder) ||
-                         m_writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
+                         m_writer.setText(holder, Field::AddressOrChildren,
+                                          RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
                         (withContents ? freeTree(n) : FreeRecords::release(m_writer, n)) &&
                         (!withContents || FreeRecords::purgeVisitLists(m_writer)) && batch.commit();
         if (!ok) {

@@ -1,4 +1,5 @@
 #include "edit/freerecords.h"
+#include "store/entryrecord.h"
 
 #include "store/collectionwriter.h"
 #include "store/recordlists.h"
@@ -21,14 +22,17 @@ bool release(CollectionWriter &writer, int n)
     // The table mirrors the file, so a field that already holds its freed value needs no write; this
     // spares a third of the writes when a large category is deleted with its contents.
     const EntryRecord &r = writer.table().at(n);
-    const QByteArray EntryRecord::*texts[] = {&EntryRecord::title, &EntryRecord::addressOrChildren, &EntryRecord::remark,
-                                              &EntryRecord::searchKey, &EntryRecord::path, &EntryRecord::spareText};
-    const Field textFields[] = {Field::Title, Field::AddressOrChildren, Field::Remark, Field::SearchKey, Field::Path, Field::SpareText};
+    const QByteArray EntryRecord::*texts[] = {&EntryRecord::title,  &EntryRecord::addressOrChildren,
+                                              &EntryRecord::remark, &EntryRecord::searchKey,
+                                              &EntryRecord::path,   &EntryRecord::spareText};
+    const Field textFields[] = {Field::Title, Field::AddressOrChildren, Field::Remark, Field::SearchKey,
+                                Field::Path,  Field::SpareText};
     for (int i = 0; i < 6; ++i) {
         if (!(r.*texts[i]).isEmpty() && !writer.setText(n, textFields[i], QByteArray()))
             return false;
     }
-    if ((r.parent != 0 && !writer.setInt(n, Field::Parent, 0)) || (r.listPosition != 0 && !writer.setInt(n, Field::ListPosition, 0)) ||
+    if ((r.parent != 0 && !writer.setInt(n, Field::Parent, 0)) ||
+        (r.listPosition != 0 && !writer.setInt(n, Field::ListPosition, 0)) ||
         (!r.isFree && !writer.setBool(n, Field::IsFree, true)))
         return false;
     writer.setNumberInMemory(n, 0);
@@ -48,21 +52,24 @@ QByteArray purgeRecent(const EntryTable &table, const QByteArray &starList)
 bool purgeVisitLists(CollectionWriter &writer)
 {
     const EntryTable &table = writer.table();
-    const QByteArray recent = purgeRecent(table, table.at(2).searchKey);
-    if (recent != table.at(2).searchKey && !writer.setText(2, Field::SearchKey, recent))
+    const QByteArray recent = purgeRecent(table, table.at(FixedRecords::NewItems).searchKey);
+    if (recent != table.at(FixedRecords::NewItems).searchKey &&
+        !writer.setText(FixedRecords::NewItems, Field::SearchKey, recent))
         return false;
-    if (table.at(2).remark.isEmpty())
+    if (table.at(FixedRecords::NewItems).remark.isEmpty())
         return true;
-    const QByteArray snapshot = purgeRecent(table, table.at(2).remark);
-    return snapshot == table.at(2).remark || writer.setText(2, Field::Remark, snapshot);
+    const QByteArray snapshot = purgeRecent(table, table.at(FixedRecords::NewItems).remark);
+    return snapshot == table.at(FixedRecords::NewItems).remark ||
+           writer.setText(FixedRecords::NewItems, Field::Remark, snapshot);
 }
 
 bool forgetVisits(CollectionWriter &writer, int n)
 {
-    const EntryRecord &holder = writer.table().at(2);
-    if (!writer.setText(2, Field::SearchKey, RecordLists::starRemove(holder.searchKey, n)))
+    const EntryRecord &holder = writer.table().at(FixedRecords::NewItems);
+    if (!writer.setText(FixedRecords::NewItems, Field::SearchKey, RecordLists::starRemove(holder.searchKey, n)))
         return false;
-    return holder.remark.isEmpty() || writer.setText(2, Field::Remark, RecordLists::starRemove(holder.remark, n));
+    return holder.remark.isEmpty() ||
+           writer.setText(FixedRecords::NewItems, Field::Remark, RecordLists::starRemove(holder.remark, n));
 }
 
 } // namespace FreeRecords

@@ -1,4 +1,5 @@
 #include "edit/pickup.h"
+#include "store/entryrecord.h"
 
 #include "store/collectionwriter.h"
 #include "store/recordlists.h"
@@ -18,8 +19,7 @@ bool repathDescendants(CollectionWriter &writer, int root, const QByteArray &old
             continue;
         seen.append(n);
         const EntryRecord &r = table.at(n);
-        if (r.path.startsWith(oldPrefix) &&
-            !writer.setText(n, Field::Path, newPrefix + r.path.mid(oldPrefix.size())))
+        if (r.path.startsWith(oldPrefix) && !writer.setText(n, Field::Path, newPrefix + r.path.mid(oldPrefix.size())))
             return false;
         if (r.isCategory())
             pending += RecordLists::childNumbers(r.addressOrChildren);
@@ -37,14 +37,16 @@ bool pickUp(CollectionWriter &writer, int n, bool first)
     if (!table.contains(n) || n <= 2)
         return false;
     CollectionWriter::Batch batch(writer);
-    if (first && !writer.setText(2, Field::Remark, table.at(2).searchKey))
+    if (first && !writer.setText(FixedRecords::NewItems, Field::Remark, table.at(FixedRecords::NewItems).searchKey))
         return false;
     const int holder = table.at(n).parent;
     if (!writer.setBool(n, Field::PickedUp, true))
         return false;
-    if (table.contains(holder) && !writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n)))
+    if (table.contains(holder) &&
+        !writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n)))
         return false;
-    if (!writer.setText(2, Field::SearchKey, RecordLists::starRemove(table.at(2).searchKey, n)))
+    if (!writer.setText(FixedRecords::NewItems, Field::SearchKey,
+                        RecordLists::starRemove(table.at(FixedRecords::NewItems).searchKey, n)))
         return false;
     return batch.commit();
 }
@@ -52,7 +54,7 @@ bool pickUp(CollectionWriter &writer, int n, bool first)
 bool putDown(CollectionWriter &writer, int category, const QList<int> &held, const QByteArray &currentPath, int anchor)
 {
     const EntryTable &table = writer.table();
-    if (!table.contains(category) || category == 2 || !table.at(category).isCategory())
+    if (!table.contains(category) || category == FixedRecords::NewItems || !table.at(category).isCategory())
         return false;
     CollectionWriter::Batch batch(writer);
     for (int n : held) {
@@ -74,10 +76,10 @@ bool putDown(CollectionWriter &writer, int category, const QList<int> &held, con
         return false;
     // Without a snapshot (entries held in a collection that was written elsewhere) the list shown
     // now is the best there is: an empty copy must not wipe it.
-    const QByteArray snapshot = table.at(2).remark;
-    if (!snapshot.isEmpty() && !writer.setText(2, Field::SearchKey, snapshot))
+    const QByteArray snapshot = table.at(FixedRecords::NewItems).remark;
+    if (!snapshot.isEmpty() && !writer.setText(FixedRecords::NewItems, Field::SearchKey, snapshot))
         return false;
-    if (!writer.setText(2, Field::Remark, QByteArray()))
+    if (!writer.setText(FixedRecords::NewItems, Field::Remark, QByteArray()))
         return false;
     return batch.commit();
 }

@@ -1,4 +1,5 @@
 #include "edit/putdownrules.h"
+#include "store/entryrecord.h"
 
 #include "store/entrytable.h"
 
@@ -34,7 +35,7 @@ bool insideHeld(const EntryTable &table, int category, const QList<int> &held)
     for (int steps = 0; steps <= table.count() && table.contains(n); ++steps) {
         if (held.contains(n))
             return true;
-        if (n == 1)
+        if (n == FixedRecords::Root)
             break;
         n = table.at(n).parent;
     }

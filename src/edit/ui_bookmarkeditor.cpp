@@ -1,7 +1,8 @@
 #include "edit/ui_bookmarkeditor.h"
+#include "store/entryrecord.h"
 
-#include "edit/editorhost.h"
 #include "artwork/artwork.h"
+#include "edit/editorhost.h"
 #include "store/collection.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
@@ -397,7 +398,7 @@ void BookmarkEditor::addBookmark()
     }
     if (m_host) {
         m_host->showNewCount();
-        if (m_state.CurrentCategory == 2)
+        if (m_state.CurrentCategory == FixedRecords::NewItems)
             m_host->insertRowAtTop(n);
     }
     closeEditor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit/bookmarkedits.h"
+#include "widgets/ui_controls.h"
 
 #include <QImage>
 #include <QTimer>
@@ -24,7 +25,7 @@ class BookmarkEditor : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int Width = 260;
+    static constexpr int Width = Controls::SidebarWidth;
     static constexpr int SlideSteps = 20;
     static constexpr int SlideStepMs = 4;
 

@@ -1,4 +1,5 @@
 #include "edit/ui_categoryeditor.h"
+#include "store/entryrecord.h"
 
 #include "edit/categoryedits.h"
 #include "edit/editorhost.h"
@@ -85,7 +86,7 @@ void CategoryEditor::openForNew()
 
 void CategoryEditor::openForRecord(int n)
 {
-    if (!m_collection || !m_collection->table().contains(n) || n == 2)
+    if (!m_collection || !m_collection->table().contains(n) || n == FixedRecords::NewItems)
         return;
     const EntryRecord &r = m_collection->record(n);
     if (r.isFree || !r.isCategory())

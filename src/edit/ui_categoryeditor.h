@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ui_controls.h"
+
 #include <QWidget>
 
 class Collection;
@@ -16,7 +18,7 @@ class CategoryEditor : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int Width = 260;
+    static constexpr int Width = Controls::SidebarWidth;
 
     CategoryEditor(QWidget *window, SessionState &state);
 

@@ -1,20 +1,21 @@
 #include "edit/ui_pickupcontrol.h"
+#include "store/entryrecord.h"
 
 #include "edit/pickup.h"
 #include "edit/putdownrules.h"
 #include "platform/platform.h"
 #include "store/collection.h"
-#include "widgets/sessionstate.h"
 #include "views/paging.h"
 #include "views/pathtrail.h"
 #include "views/ui_bookmarklist.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_pathlist.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -57,7 +58,7 @@ void PickupControl::pickUpHoverRow()
         return;
     const bool first = !s.PickupPending;
     BookmarkList *list = view->panel()->list();
-    const bool hideList = s.CurrentCategory != -1;
+    const bool hideList = s.CurrentCategory != FixedRecords::TemporaryView;
     if (hideList)
         list->hide();
     if (Pickup::pickUp(c->writer(), n, first)) {

@@ -1,4 +1,5 @@
 #include "edit/visits.h"
+#include "store/entryrecord.h"
 
 #include "store/collectionwriter.h"
 #include "store/recorddatabase.h"
@@ -6,11 +7,11 @@
 
 bool recordVisit(CollectionWriter &writer, int n)
 {
-    const QByteArray updated = RecordLists::starVisit(writer.table().at(2).searchKey, n);
-    if (!writer.setText(2, Field::SearchKey, updated))
+    const QByteArray updated = RecordLists::starVisit(writer.table().at(FixedRecords::NewItems).searchKey, n);
+    if (!writer.setText(FixedRecords::NewItems, Field::SearchKey, updated))
         return false;
-    const FieldValue stored = writer.database().read(2, "d");
+    const FieldValue stored = writer.database().read(FixedRecords::NewItems, fieldName(Field::SearchKey));
     if (stored.type() == FieldValue::Type::Text && stored.data() != updated)
-        return writer.setText(2, Field::SearchKey, stored.data());
+        return writer.setText(FixedRecords::NewItems, Field::SearchKey, stored.data());
     return true;
 }

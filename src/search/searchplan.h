@@ -1,16 +1,17 @@
 #pragma once
 
 #include "search/searchmatch.h"
+#include "store/entryrecord.h"
 
 #include <QString>
 
 // What one run of the search does, decided from the view shown and the search text alone. The
-// search view and the recent-visits view are shown with CurrentCategory -1, the new-items view with
-// 2; both keep the category to return to as the last path row.
+// search view and the recent-visits view are shown with CurrentCategory FixedRecords::TemporaryView,
+// the new-items view with FixedRecords::NewItems; both keep the category to return to as the last path row.
 namespace SearchPlan {
 
-inline constexpr int TemporaryView = -1;
-inline constexpr int NewItemsView = 2;
+inline constexpr int TemporaryView = FixedRecords::TemporaryView;
+inline constexpr int NewItemsView = FixedRecords::NewItems;
 
 // After leaving a temporary view (if the plan says so): nothing more, replace the results of the
 // view shown, or start a search view over the category shown.

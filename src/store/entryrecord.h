@@ -35,6 +35,7 @@ struct EntryRecord
 namespace FixedRecords {
 inline constexpr int Root = 1;     // the root category; its path member is the navigation path
 inline constexpr int NewItems = 2; // holds the new-items list and the recent-visits list
+inline constexpr int Count = 2;    // a collection of only these is new
 inline constexpr int TemporaryView = -1;
 } // namespace FixedRecords
 

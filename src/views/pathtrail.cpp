@@ -1,11 +1,12 @@
 #include "views/pathtrail.h"
+#include "store/entryrecord.h"
 
 #include "store/entrytable.h"
 #include "store/recordlists.h"
 
 bool PathTrail::isPathCategory(const EntryTable &table, int n)
 {
-    if (!table.contains(n) || n == 2)
+    if (!table.contains(n) || n == FixedRecords::NewItems)
         return false;
     const EntryRecord &r = table.at(n);
     return r.isCategory() && !r.isFree;
@@ -13,7 +14,7 @@ bool PathTrail::isPathCategory(const EntryTable &table, int n)
 
 QList<int> PathTrail::validPath(const QList<int> &numbers, const EntryTable &table)
 {
-    if (numbers.isEmpty() || numbers.first() != 1)
+    if (numbers.isEmpty() || numbers.first() != FixedRecords::Root)
         return {1};
     for (int n : numbers) {
         if (!isPathCategory(table, n))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ui_controls.h"
+
 #include <QObject>
 
 class BookmarkList;
@@ -19,7 +21,7 @@ public:
     static constexpr int AreaWidth = 244;
     static constexpr int ScrollBarLeft = 241;
     static constexpr int ScrollBarWidth = 19;
-    static constexpr int ScrollBarOut = 260; // left of the scroll bar while it is out of view
+    static constexpr int ScrollBarOut = Controls::SidebarWidth; // left of the scroll bar while it is out of view
 
     explicit BookmarkPanel(QWidget *window);
 

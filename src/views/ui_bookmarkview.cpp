@@ -1,17 +1,18 @@
 #include "views/ui_bookmarkview.h"
+#include "store/entryrecord.h"
 
 #include "platform/platform.h"
 #include "store/collection.h"
 #include "store/recordlists.h"
-#include "widgets/sessionstate.h"
 #include "views/paging.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_categorybar.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_viewcontext.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -253,7 +254,8 @@ void BookmarkView::SwitchMode()
     SessionState &s = m_context.state;
     const bool large = s.RowHeight != Paging::LargeRowHeight;
     Collection *c = m_context.collection;
-    if (c && s.CurrentCategory != -1 && !c->writer().setBool(s.CurrentCategory, Field::LargeIcons, large))
+    if (c && s.CurrentCategory != FixedRecords::TemporaryView &&
+        !c->writer().setBool(s.CurrentCategory, Field::LargeIcons, large))
         Q_EMIT writeFailed(c->writer().errorString());
     setMode(large);
 }
@@ -261,7 +263,9 @@ void BookmarkView::SwitchMode()
 void BookmarkView::ShowNewCount()
 {
     const EntryTable &table = m_context.collection->table();
-    m_head->setNewCount(table.contains(2) ? RecordLists::uCount(table.at(2).addressOrChildren) : 0);
+    m_head->setNewCount(table.contains(FixedRecords::NewItems)
+                            ? RecordLists::uCount(table.at(FixedRecords::NewItems).addressOrChildren)
+                            : 0);
 }
 
 int BookmarkView::scrollPosition() const

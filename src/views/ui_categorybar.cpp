@@ -20,9 +20,9 @@ void onLeftRelease(ClickLabel *label, CategoryBar *bar, void (CategoryBar::*sign
 CategoryBar::CategoryBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("分类条"));
-    setGeometry(0, 160, 260, Height);
+    setGeometry(0, 160, Controls::SidebarWidth, Height);
 
-    m_title = new ClickLabel(this, "分类标题", QString(), QRect(0, 0, 260, 21));
+    m_title = new ClickLabel(this, "分类标题", QString(), QRect(0, 0, Controls::SidebarWidth, 21));
     m_title->setIndent(12);
     QFont bold = m_title->font();
     bold.setBold(true);

@@ -1,18 +1,19 @@
 #include "views/ui_categorynavigator.h"
+#include "store/entryrecord.h"
 
 #include "platform/platform.h"
 #include "store/collection.h"
-#include "widgets/sessionstate.h"
 #include "views/paging.h"
 #include "views/pathtrail.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pathlist.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_viewcontext.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QLineEdit>
 
@@ -28,7 +29,7 @@ void CategoryNavigator::ShowPathAtStart()
     SessionState &s = m_context.state;
     const EntryTable &table = m_context.collection->table();
     int current = 1;
-    const PathTrail trail = PathTrail::fromStoredPath(table.at(1).path, table, &current);
+    const PathTrail trail = PathTrail::fromStoredPath(table.at(FixedRecords::Root).path, table, &current);
     s.CurrentPath = trail.pathText(current);
     s.CurrentCategory = current;
     s.OpenCategory = current;
@@ -46,7 +47,7 @@ void CategoryNavigator::EnterCategory(const QString &name, int number)
     const int current = m_context.state.CurrentCategory;
     // The new-items view already has its category as the last path row, like the search view, so
     // its path is rebuilt the same way rather than pushed a second time.
-    if (current == -1 || current == 2)
+    if (current == FixedRecords::TemporaryView || current == FixedRecords::NewItems)
         enterFromTemporaryView(name, number);
     else
         enterFromCategory(name, number);
@@ -57,8 +58,8 @@ void CategoryNavigator::enterFromTemporaryView(const QString &name, int number)
 {
     SessionState &s = m_context.state;
     Collection *c = m_context.collection;
-    if (s.CurrentCategory == 2)
-        storePosition(2, true);
+    if (s.CurrentCategory == FixedRecords::NewItems)
+        storePosition(FixedRecords::NewItems, true);
     m_bookmarks->clearRows();
     m_path->list()->setTrail(PathTrail::fromLocation(c->table().at(number).path, c->table()));
     followPathList();
@@ -73,7 +74,7 @@ void CategoryNavigator::enterFromTemporaryView(const QString &name, int number)
     // Stored so that the path and CurrentPath (which a put-down copies into the entries' locations)
     // name the category really shown.
     SavePath();
-    finishSwitch(-1);
+    finishSwitch(FixedRecords::TemporaryView);
 }
 
 void CategoryNavigator::enterFromCategory(const QString &name, int number)
@@ -121,7 +122,7 @@ void CategoryNavigator::GoUpToCategory()
         // The row names a category that is gone: the root is always there.
         row = 0;
         target = 1;
-        name = QString::fromUtf8(table.at(1).title);
+        name = QString::fromUtf8(table.at(FixedRecords::Root).title);
     }
     m_bar->setTitleColor(CategoryBar::categoryColor());
     // The category through which the user had gone down from the target.
@@ -132,7 +133,7 @@ void CategoryNavigator::GoUpToCategory()
     m_bar->setTitle(name);
     m_head->searchBox()->clear();
     m_bookmarks->RefillBookmarkList();
-    showReturnPlace(target, left == -1 || left == 2, through);
+    showReturnPlace(target, left == FixedRecords::TemporaryView || left == FixedRecords::NewItems, through);
     m_context.platform.releaseIdleMemory();
 }
 
@@ -155,11 +156,11 @@ void CategoryNavigator::showReturnPlace(int target, bool fromTemporaryView, cons
 void CategoryNavigator::SavePath()
 {
     SessionState &s = m_context.state;
-    if (s.CurrentCategory == -1 || s.CurrentCategory == 2)
+    if (s.CurrentCategory == FixedRecords::TemporaryView || s.CurrentCategory == FixedRecords::NewItems)
         return;
     const QByteArray text = m_path->list()->trail().pathText(s.CurrentCategory);
     s.CurrentPath = text;
-    write(m_context.collection->writer().setText(1, Field::Path, text));
+    write(m_context.collection->writer().setText(FixedRecords::Root, Field::Path, text));
 }
 
 void CategoryNavigator::followPathList()
@@ -218,7 +219,7 @@ bool CategoryNavigator::storePosition(int category, bool withPointer)
 bool CategoryNavigator::storePositionAtExit()
 {
     const int current = m_context.state.CurrentCategory;
-    return current == -1 || storePosition(current);
+    return current == FixedRecords::TemporaryView || storePosition(current);
 }
 
 void CategoryNavigator::setTitle(const QString &title, const QColor &color)

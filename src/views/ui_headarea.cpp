@@ -11,7 +11,7 @@ namespace {
 // The logo shown until the recommendation feed brings a picture of its own.
 QPixmap defaultLogo()
 {
-    QPixmap logo(260, 100);
+    QPixmap logo(Controls::SidebarWidth, 100);
     QPainter p(&logo);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, 100);
@@ -66,13 +66,13 @@ private:
 HeadArea::HeadArea(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("外形框1"));
-    setGeometry(0, 0, 260, Height);
+    setGeometry(0, 0, Controls::SidebarWidth, Height);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(244, 247, 250));
     setPalette(pal);
 
-    m_logo = new ClickLabel(this, "logo图片框", QString(), QRect(0, 0, 260, 100));
+    m_logo = new ClickLabel(this, "logo图片框", QString(), QRect(0, 0, Controls::SidebarWidth, 100));
     m_logo->setPixmap(defaultLogo());
     m_logo->setCursor(Qt::PointingHandCursor);
     m_export = new PictureButton(m_logo, "按钮1", QStringLiteral("导出"), QRect(296, 16, 88, 32));
@@ -85,13 +85,13 @@ HeadArea::HeadArea(QWidget *parent) : QFrame(parent)
     });
     buildToolbar();
 
-    m_newCount = new ClickLabel(this, "添加标签", QString(), QRect(0, 135, 260, 18));
+    m_newCount = new ClickLabel(this, "添加标签", QString(), QRect(0, 135, Controls::SidebarWidth, 18));
     m_newCount->setAlignment(Qt::AlignCenter);
     m_newCount->setCursor(Qt::PointingHandCursor);
     m_newCount->setStyleSheet(QStringLiteral("color: rgb(80, 160, 0); font-weight: bold;"));
 
     // Below the auto-scroll strip, so a pointer over the notice never scrolls the list.
-    m_notice = new ClickLabel(this, "保存提示", QString(), QRect(0, 78, 260, 22));
+    m_notice = new ClickLabel(this, "保存提示", QString(), QRect(0, 78, Controls::SidebarWidth, 22));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setAutoFillBackground(true);
     m_notice->setStyleSheet(QStringLiteral("background: rgb(196, 43, 28); color: white; padding: 0 4px;"));
@@ -106,7 +106,7 @@ void HeadArea::buildToolbar()
 {
     m_toolbar = new GradientPanel(this, QColor(250, 251, 253), QColor(228, 233, 240), QColor(200, 206, 214));
     m_toolbar->setObjectName(QStringLiteral("图片框6"));
-    m_toolbar->setGeometry(0, 100, 260, 32);
+    m_toolbar->setGeometry(0, 100, Controls::SidebarWidth, 32);
 
     m_takePage = new PictureButton(m_toolbar, "图形按钮5", QStringLiteral("网页"), QRect(4, 5, 43, 22));
     m_addCategory = new PictureButton(m_toolbar, "图形按钮4", QStringLiteral("分类"), QRect(50, 5, 43, 22));

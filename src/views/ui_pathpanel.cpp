@@ -1,15 +1,15 @@
 #include "views/ui_pathpanel.h"
 
 #include "views/paging.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_pathlist.h"
+#include "widgets/ui_controls.h"
 
 PathPanel::PathPanel(QWidget *window) : QObject(window)
 {
     m_list = new PathList(window);
-    m_area = new ClickLabel(window, "分类区域", QString(), QRect(0, AreaTop, 260, 0));
-    m_pointer =
-        new ClickLabel(window, "分类指针", QString(), QRect(0, Controls::ParkedTop, 260, Paging::PathRowHeight));
+    m_area = new ClickLabel(window, "分类区域", QString(), QRect(0, AreaTop, Controls::SidebarWidth, 0));
+    m_pointer = new ClickLabel(window, "分类指针", QString(),
+                               QRect(0, Controls::ParkedTop, Controls::SidebarWidth, Paging::PathRowHeight));
     m_pointer->setIndent(PathList::TextLeft);
     m_pointer->setCursor(Qt::PointingHandCursor);
     m_pointer->setStyleSheet(QStringLiteral("background-color: rgb(214, 232, 250); color: rgb(0, 70, 150);"));

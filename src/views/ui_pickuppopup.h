@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ui_controls.h"
+
 #include <QImage>
 #include <QList>
 #include <QWidget>
@@ -15,7 +17,7 @@ class PickupPopup : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int Width = 260;
+    static constexpr int Width = Controls::SidebarWidth;
     static constexpr int ListWidth = 245;
 
     struct Row

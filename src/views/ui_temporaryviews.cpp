@@ -1,20 +1,21 @@
 #include "views/ui_temporaryviews.h"
+#include "store/entryrecord.h"
 
 #include "store/collection.h"
 #include "store/recordlists.h"
-#include "widgets/sessionstate.h"
 #include "views/ui_bookmarklist.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_categorynavigator.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_sidebarviews.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 namespace {
-constexpr int RecentView = -1;
-constexpr int NewItemsView = 2;
+constexpr int RecentView = FixedRecords::TemporaryView;
+constexpr int NewItemsView = FixedRecords::NewItems;
 } // namespace
 
 TemporaryViews::TemporaryViews(SidebarViews *views) : QObject(views), m_views(views)
@@ -39,7 +40,7 @@ void TemporaryViews::ShowRecentVisits()
     m_views->bookmarkPanel()->list()->hide();
     bar->setTitleColor(CategoryBar::recentColor());
     leaveShownList();
-    const QList<int> visits = RecordLists::recentNumbers(c->record(2).searchKey);
+    const QList<int> visits = RecordLists::recentNumbers(c->record(FixedRecords::NewItems).searchKey);
     fillRows(visits);
     showView(QStringLiteral("最近访问"), int(visits.size()), RecentView);
 }
@@ -53,12 +54,13 @@ void TemporaryViews::ShowNewItems()
     m_views->bookmarkPanel()->list()->hide();
     bar->setPageLabels(false, false);
     leaveShownList();
-    QList<int> items = RecordLists::childNumbers(c->record(2).addressOrChildren);
+    QList<int> items = RecordLists::childNumbers(c->record(FixedRecords::NewItems).addressOrChildren);
     items.removeAll(0);
     fillRows(items);
     bar->setTitleColor(CategoryBar::newItemsColor());
-    showView(QStringLiteral("新"), RecordLists::uCount(c->record(2).addressOrChildren), NewItemsView);
-    if (c->record(2).largeIcons)
+    showView(QStringLiteral("新"), RecordLists::uCount(c->record(FixedRecords::NewItems).addressOrChildren),
+             NewItemsView);
+    if (c->record(FixedRecords::NewItems).largeIcons)
         m_views->bookmarks()->SetLargeMode();
     else
         m_views->bookmarks()->SetSmallMode();
@@ -73,7 +75,8 @@ void TemporaryViews::leaveShownList()
     // A category is told from the views by its number, not by its title: a category may be called "新".
     const bool category = shown != RecentView && shown != NewItemsView;
     if (category)
-        m_views->context().collection->writer().setIntInMemory(shown, Field::ListPosition, bookmarks->rememberedPosition());
+        m_views->context().collection->writer().setIntInMemory(shown, Field::ListPosition,
+                                                               bookmarks->rememberedPosition());
     s.CurrentPage = 0;
     bookmarks->clearRows();
     if (category)

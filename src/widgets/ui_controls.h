@@ -8,6 +8,8 @@ namespace Controls {
 
 // Moves a control out of view the way the sidebar parks unused controls.
 inline constexpr int ParkedTop = -100;
+// Every panel of the sidebar is as wide as the sidebar itself.
+inline constexpr int SidebarWidth = 260;
 void park(QWidget *w);
 
 // A label with the given design name, text and geometry.

@@ -56,7 +56,7 @@ QString checkObjects(sqlite3 *db)
     const QSet<QByteArray> allowed = {"table meta", "table fields", "table records", "index sqlite_autoindex_meta_1",
                                       "index sqlite_autoindex_fields_1"};
     int tables = 0;
-    const QString why = eachRow(db, "SELECT type, name FROM sqlite_master", [&](sqlite3_stmt *s) {
+    QString why = eachRow(db, "SELECT type, name FROM sqlite_master", [&](sqlite3_stmt *s) {
         const QByteArray object = columnBytes(s, 0) + ' ' + columnBytes(s, 1);
         if (!allowed.contains(object))
             return notOurs(QStringLiteral("unexpected %1").arg(QString::fromUtf8(object)));
@@ -71,7 +71,7 @@ QString checkObjects(sqlite3 *db)
 QString checkFormat(sqlite3 *db, qint64 *version)
 {
     QByteArray format;
-    const QString why =
+    QString why =
         eachRow(db, "SELECT key, value FROM meta WHERE key IN ('format', 'version')", [&](sqlite3_stmt *s) {
             if (columnBytes(s, 0) == "format")
                 format = columnBytes(s, 1);
@@ -90,7 +90,7 @@ QString checkFormat(sqlite3 *db, qint64 *version)
 
 QString readFields(sqlite3 *db, QList<RecordDatabase::FieldDecl> *fields)
 {
-    const QString why = eachRow(db, "SELECT pos, name, type FROM fields ORDER BY pos", [&](sqlite3_stmt *s) {
+    QString why = eachRow(db, "SELECT pos, name, type FROM fields ORDER BY pos", [&](sqlite3_stmt *s) {
         RecordDatabase::FieldDecl decl{columnBytes(s, 1), FieldValue::Type::Null};
         if (sqlite3_column_int64(s, 0) != fields->size() + 1 || !typeFromName(columnBytes(s, 2), &decl.type))
             return damaged(QStringLiteral("bad field declaration"));
@@ -115,7 +115,7 @@ QString checkColumns(sqlite3 *db, const Layout &layout)
         expected.insert(ChecksumColumn);
     QSet<QByteArray> found;
     bool recordKey = false;
-    const QString why = eachRow(db, "PRAGMA table_info(records)", [&](sqlite3_stmt *s) {
+    QString why = eachRow(db, "PRAGMA table_info(records)", [&](sqlite3_stmt *s) {
         const QByteArray name = columnBytes(s, 1);
         if (name == "rec")
             recordKey = columnBytes(s, 2) == "INTEGER" && sqlite3_column_int(s, 5) == 1;
@@ -149,7 +149,7 @@ QString readKeyParams(sqlite3 *db, Layout *layout)
 {
     int found = 0;
     const char *sql = "SELECT key, value FROM meta WHERE key IN ('salt', 'opslimit', 'memlimit', 'verifier')";
-    const QString why = eachRow(db, sql, [&](sqlite3_stmt *s) {
+    QString why = eachRow(db, sql, [&](sqlite3_stmt *s) {
         const QByteArray key = columnBytes(s, 0);
         ++found;
         if (key == "salt")
@@ -179,7 +179,7 @@ void StmtFinalizer::operator()(sqlite3_stmt *s) const
 
 QString sqliteReason(int rc, sqlite3 *db)
 {
-    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     switch (rc & 0xff) {
     case SQLITE_NOTADB:
         return QStringLiteral("not a database file");
@@ -277,7 +277,7 @@ QString readLayout(sqlite3 *db, Layout *layout)
 QString checkPages(sqlite3 *db)
 {
     QString verdict;
-    const QString why = eachRow(db, "PRAGMA quick_check(1)", [&](sqlite3_stmt *s) {
+    QString why = eachRow(db, "PRAGMA quick_check(1)", [&](sqlite3_stmt *s) {
         verdict = QString::fromUtf8(columnBytes(s, 0));
         return QString();
     });

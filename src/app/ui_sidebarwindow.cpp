@@ -12,6 +12,7 @@
 #include "edit/ui_pickupcontrol.h"
 #include "platform/platform.h"
 #include "store/collection.h"
+#include "transfer/restartprogram.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
@@ -352,6 +353,16 @@ void SidebarWindow::ShowCollection()
 
 void SidebarWindow::SaveAndExit()
 {
+    endRun(false);
+}
+
+void SidebarWindow::RestartProgram()
+{
+    endRun(true);
+}
+
+void SidebarWindow::endRun(bool restart)
+{
     if (m_ended)
         return;
     m_ended = true;
@@ -363,17 +374,24 @@ void SidebarWindow::SaveAndExit()
         if (m_loaded && m_collection->database().isOpen())
             m_views->storePositionAtExit();
         iconsSaved = retryIconSave();
-        m_collection->database().close();
+        if (!restart)
+            m_collection->database().close();
     }
     PasswordChange::wipe(m_state.CurrentPassword);
-    m_platform.releaseGuard();
+    QString restartError;
+    bool handedOver = true;
+    if (!restart)
+        m_platform.releaseGuard();
+    else if (!(handedOver = ::RestartProgram(m_platform, m_collection.get(), &restartError)))
+        reportWriteFailure(restartError);
     hide();
     if (m_backdrop)
         m_backdrop->hide();
     if (m_popup)
         m_popup->hide();
-    // The pictures changed in this run are lost; the failure is on standard error already.
-    Q_EMIT finished(iconsSaved ? 0 : 1);
+    // The pictures changed in this run are lost, or no new instance runs; the failure is on standard
+    // error already.
+    Q_EMIT finished(iconsSaved && handedOver ? 0 : 1);
 }
 
 void SidebarWindow::fail(const QString &message)

@@ -45,6 +45,9 @@ public:
     void ShowCollection();
     // Stores the list position, closes the collection and ends the run (finished(0)).
     void SaveAndExit();
+    // Ends the run as SaveAndExit does and hands the data folder to a new instance of the program
+    // (after an import or a restore); see transfer/restartprogram.h.
+    void RestartProgram();
 
     SessionState &state() { return m_state; }
     Platform &platform() { return m_platform; }
@@ -90,6 +93,7 @@ private:
     void fillPickupPopupAtLoad();
     void placePickupPopupAtPointer();
     void fail(const QString &message);
+    void endRun(bool restart);
     void reportWriteFailure(const QString &message);
     // The head area's notice: a failed save of the records or of the icon lists shows until a save of
     // the same kind succeeds; damaged icon files are told once, until the notice is clicked.

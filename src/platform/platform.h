@@ -23,8 +23,12 @@ public:
     // Opens an address or path with the desktop's default handler; never through a shell.
     virtual bool openAddress(const QString &address) = 0;
     virtual QString desktopFolder() const = 0;
+    // The user's favorites folder: the first of favoritesPlaces() that is a folder; empty when none is.
     virtual QString favoritesFolder() const = 0;
-    // Starts the program file again (after an import or a restore).
+    // Where favoritesFolder() looks, in order, so that a failed search can say where it looked.
+    virtual QStringList favoritesPlaces() const { return {favoritesFolder()}; }
+    // Starts the program file again (after an import or a restore): the running file itself, directly,
+    // without a shell and without waiting for it.
     virtual bool startProgram(const QStringList &arguments = {}) = 0;
     // Returns idle heap memory to the system.
     virtual void releaseIdleMemory() = 0;

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -55,12 +56,30 @@ QString QtPlatform::desktopFolder() const
 
 QString QtPlatform::favoritesFolder() const
 {
-    return QDir::home().filePath(QStringLiteral("Favorites"));
+    for (const QString &place : favoritesPlaces()) {
+        if (QFileInfo(place).isDir())
+            return place;
+    }
+    return {};
+}
+
+QStringList QtPlatform::favoritesPlaces() const
+{
+    // A Favorites tree copied over from Windows, then the one of the user's default Wine prefix.
+    const QString wine = qEnvironmentVariableIsEmpty("WINEPREFIX") ? QDir::home().filePath(QStringLiteral(".wine"))
+                                                                   : qEnvironmentVariable("WINEPREFIX");
+    return {QDir::home().filePath(QStringLiteral("Favorites")),
+            QDir(wine).filePath(QStringLiteral("drive_c/users/%1/Favorites").arg(qEnvironmentVariable("USER")))};
 }
 
 bool QtPlatform::startProgram(const QStringList &arguments)
 {
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    // The file this process runs, whatever path or link started it. A file replaced since the start
+    // shows as "... (deleted)"; the path it was started by then names the new one.
+    QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (program.isEmpty() || !QFileInfo(program).isFile())
+        program = QCoreApplication::applicationFilePath();
+    return QProcess::startDetached(program, arguments);
 }
 
 void QtPlatform::releaseIdleMemory()

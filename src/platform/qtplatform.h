@@ -17,6 +17,7 @@ public:
     bool openAddress(const QString &address) override;
     QString desktopFolder() const override;
     QString favoritesFolder() const override;
+    QStringList favoritesPlaces() const override;
     bool startProgram(const QStringList &arguments) override;
     void releaseIdleMemory() override;
     InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) override;

@@ -63,16 +63,17 @@ void sqlFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         sqlite3_result_error(context, "recordsum() needs the record number first", -1);
         return;
     }
-    sqlite3_result_int64(context, of(sqlite3_value_int64(argv[0]), argv + 1, argc - 1));
+    const auto *fileId = static_cast<const QByteArray *>(sqlite3_user_data(context));
+    sqlite3_result_int64(context, of(*fileId, sqlite3_value_int64(argv[0]), argv + 1, argc - 1));
 }
 
 } // namespace
 
 // The cells are laid out one after another and hashed in one call: hashing each piece alone costs
 // several times the bytes' own work.
-qint64 of(qint64 n, sqlite3_value *const *cells, int count)
+qint64 of(const QByteArray &fileId, qint64 n, sqlite3_value *const *cells, int count)
 {
-    size_t size = NumberSize * size_t(count + 1);
+    size_t size = size_t(fileId.size()) + NumberSize * size_t(count + 1);
     for (int i = 0; i < count; ++i) {
         if (hasBytes(sqlite3_value_type(cells[i])))
             size += size_t(sqlite3_value_bytes(cells[i]));
@@ -80,17 +81,20 @@ qint64 of(qint64 n, sqlite3_value *const *cells, int count)
     thread_local std::vector<unsigned char> bytes;
     if (bytes.size() < size)
         bytes.resize(size);
-    unsigned char *out = putNumber(bytes.data(), '#', quint64(n));
+    if (!fileId.isEmpty())
+        std::memcpy(bytes.data(), fileId.constData(), size_t(fileId.size()));
+    unsigned char *out = putNumber(bytes.data() + fileId.size(), '#', quint64(n));
     for (int i = 0; i < count; ++i)
         out = putCell(out, cells[i]);
     return qint64(XXH3_64bits(bytes.data(), size));
 }
 
-bool registerFunction(sqlite3 *db)
+bool registerFunction(sqlite3 *db, const QByteArray *fileId)
 {
     // DIRECTONLY: a view or trigger in a file from outside can never call it.
     return sqlite3_create_function_v2(db, FunctionName, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                                      nullptr, &sqlFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      const_cast<QByteArray *>(fileId), &sqlFunction, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
 }
 
 } // namespace RecordChecksum

@@ -134,6 +134,12 @@ bool RecordDatabase::fail(const QString &reason) const
     return false;
 }
 
+bool RecordDatabase::failDamaged(const QString &reason) const
+{
+    d->damageSeen = true;
+    return fail(reason);
+}
+
 bool RecordDatabase::failSqlite(int rc, const QString &what) const
 {
     return fail(QStringLiteral("%1: %2").arg(what, sqliteReason(rc, d->db)));

@@ -117,6 +117,9 @@ private:
     struct Private;
     // Failures and the statement helpers (recorddatabase.cpp).
     bool fail(const QString &reason) const;
+    // A record that does not check out: from now on close() leaves the journal beside the file as it
+    // is, since it may belong to another file and folding it in would make the damage permanent.
+    bool failDamaged(const QString &reason) const;
     bool failSqlite(int rc, const QString &what) const;
     bool checkOpen() const;
     bool checkRecord(int n) const;

@@ -34,6 +34,7 @@ struct RecordDatabase::Private
     int count = 0;
     int depth = 0;                             // live Transaction guards
     quint64 session = 0;                       // changes at every open and close, so stale guards and scans can tell
+    bool damageSeen = false;                   // a record read since the open did not check out
     RecordSchema::Layout layout;               // as read at open; its key parameters serve unlock()
     RecordCipher::Key key;                     // null while the file is unprotected
     QHash<int, sqlite3_stmt *> statements;     // made for the protection the file has; emptied when it changes

@@ -62,7 +62,7 @@ bool RecordDatabase::openConnection(int flags)
         set = sqlite3_busy_timeout(db, Private::BusyTimeoutMs);
     if (set != SQLITE_OK)
         return failSqlite(set, QStringLiteral("setting up the connection"));
-    if (!RecordChecksum::registerFunction(db))
+    if (!RecordChecksum::registerFunction(db, &d->layout.fileId))
         return fail(QStringLiteral("cannot set up the record checksums"));
     return true;
 }
@@ -98,7 +98,7 @@ bool RecordDatabase::reopenForWriting()
         return true;
     const QByteArray columns = d->recordColumns(d->layout.isProtected);
     const bool ok = exec("BEGIN IMMEDIATE") && [&] {
-        const QString why = addChecksums(d->db, columns);
+        const QString why = addChecksums(d->db, columns, &d->layout.fileId);
         return why.isEmpty() || fail(QStringLiteral("adding record checksums: %1").arg(why));
     }() && exec("COMMIT");
     if (!ok) {
@@ -204,7 +204,10 @@ bool RecordDatabase::close()
     bool ok = true;
     if (!sqlite3_get_autocommit(d->db))
         ok = exec("ROLLBACK");
-    if (ok && !sqlite3_db_readonly(d->db, "main")) {
+    if (d->damageSeen) {
+        // SQLite would fold the journal in when its last connection closes; leave both as found.
+        sqlite3_db_config(d->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    } else if (ok && !sqlite3_db_readonly(d->db, "main")) {
         // Folds the journal into the file, so that the file alone holds the data when it is copied.
         const int rc = sqlite3_wal_checkpoint_v2(d->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         ok = rc == SQLITE_OK || failSqlite(rc, QStringLiteral("writing the journal back into the file"));
@@ -217,6 +220,7 @@ bool RecordDatabase::close()
     d->columns.clear();
     d->count = 0;
     d->depth = 0;
+    d->damageSeen = false;
     ++d->session;
     return ok;
 }

@@ -72,7 +72,7 @@ bool RecordDatabase::openSealed(sqlite3_stmt *stmt, int col, int n) const
     if (RecordCipher::unsealRecord(d->key.get(), n, sqlite3_value_blob(cell), sqlite3_value_bytes(cell),
                                    int(d->fields.size()), d->scratch, d->entries))
         return true;
-    return fail(QStringLiteral("record %1 cannot be decrypted (damaged, or moved from another record)").arg(n));
+    return failDamaged(QStringLiteral("record %1 cannot be decrypted (damaged, or moved from another record)").arg(n));
 }
 
 // Compares the checksum stored after a row's cells with the cells themselves.
@@ -84,9 +84,9 @@ bool RecordDatabase::checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const
         d->cells[size_t(c)] = sqlite3_column_value(stmt, firstColumn + c);
     sqlite3_value *stored = sqlite3_column_value(stmt, firstColumn + cellCount);
     if (sqlite3_value_type(stored) == SQLITE_INTEGER &&
-        sqlite3_value_int64(stored) == RecordChecksum::of(n, d->cells.data(), cellCount))
+        sqlite3_value_int64(stored) == RecordChecksum::of(d->layout.fileId, n, d->cells.data(), cellCount))
         return true;
-    return fail(damaged(QStringLiteral("record %1 does not match its checksum").arg(n)));
+    return failDamaged(damaged(QStringLiteral("record %1 does not match its checksum").arg(n)));
 }
 
 bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const

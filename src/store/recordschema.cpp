@@ -16,6 +16,7 @@ constexpr const char *FormatName = "yendra-records";
 constexpr qint64 FormatVersion = 3;
 // The first version whose records carry checksums.
 constexpr qint64 Checksums = 3;
+constexpr int FileIdSize = 16;
 // The oldest version still read: records sealed whole, no checksums yet.
 constexpr qint64 OldestVersion = 2;
 constexpr int MaxFieldName = 64;
@@ -68,17 +69,27 @@ QString checkObjects(sqlite3 *db)
     return why;
 }
 
+QString readFileId(sqlite3 *db, QByteArray *fileId)
+{
+    const QString why = eachRow(db, "SELECT value FROM meta WHERE key='fileid'", [&](sqlite3_stmt *s) {
+        *fileId = columnBytes(s, 0);
+        return QString();
+    });
+    if (!why.isEmpty())
+        return why;
+    return fileId->size() == FileIdSize ? QString() : damaged(QStringLiteral("no file identity"));
+}
+
 QString checkFormat(sqlite3 *db, qint64 *version)
 {
     QByteArray format;
-    QString why =
-        eachRow(db, "SELECT key, value FROM meta WHERE key IN ('format', 'version')", [&](sqlite3_stmt *s) {
-            if (columnBytes(s, 0) == "format")
-                format = columnBytes(s, 1);
-            else if (sqlite3_column_type(s, 1) == SQLITE_INTEGER)
-                *version = sqlite3_column_int64(s, 1);
-            return QString();
-        });
+    QString why = eachRow(db, "SELECT key, value FROM meta WHERE key IN ('format', 'version')", [&](sqlite3_stmt *s) {
+        if (columnBytes(s, 0) == "format")
+            format = columnBytes(s, 1);
+        else if (sqlite3_column_type(s, 1) == SQLITE_INTEGER)
+            *version = sqlite3_column_int64(s, 1);
+        return QString();
+    });
     if (!why.isEmpty())
         return why;
     if (format != FormatName)
@@ -247,7 +258,8 @@ QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields)
         sql += ',' + columnName(decl.name);
     sql += ',' + QByteArray(ChecksumColumn) + " INTEGER NOT NULL";
     sql += ");INSERT INTO meta VALUES('format', '" + QByteArray(FormatName) + "'), ('version', " +
-           QByteArray::number(FormatVersion) + ");INSERT INTO fields VALUES";
+           QByteArray::number(FormatVersion) + "), ('fileid', randomblob(" + QByteArray::number(FileIdSize) +
+           "));INSERT INTO fields VALUES";
     for (int i = 0; i < fields.size(); ++i) {
         sql += (i ? ",(" : "(") + QByteArray::number(i + 1) + ",'" + fields[i].name + "','" +
                FieldValue::typeName(fields[i].type) + "')";
@@ -263,6 +275,8 @@ QString readLayout(sqlite3 *db, Layout *layout)
     if (why.isEmpty())
         why = checkFormat(db, &version);
     layout->hasChecksums = version >= Checksums;
+    if (why.isEmpty() && layout->hasChecksums)
+        why = readFileId(db, &layout->fileId);
     if (why.isEmpty())
         why = readFields(db, &layout->fields);
     if (why.isEmpty())
@@ -286,13 +300,17 @@ QString checkPages(sqlite3 *db)
     return verdict == QLatin1String("ok") ? QString() : damaged(verdict);
 }
 
-QString addChecksums(sqlite3 *db, const QByteArray &recordColumns)
+QString addChecksums(sqlite3 *db, const QByteArray &recordColumns, QByteArray *fileId)
 {
     const auto run = [db](const QByteArray &sql) {
         return eachRow(db, sql.constData(), [](sqlite3_stmt *) { return QString(); });
     };
     // A column added to existing rows needs a default; every row gets its checksum right after.
-    QString why = run("ALTER TABLE records ADD COLUMN " + QByteArray(ChecksumColumn) + " INTEGER NOT NULL DEFAULT 0");
+    QString why = run("INSERT INTO meta VALUES('fileid', randomblob(" + QByteArray::number(FileIdSize) + "))");
+    if (why.isEmpty())
+        why = readFileId(db, fileId);
+    if (why.isEmpty())
+        why = run("ALTER TABLE records ADD COLUMN " + QByteArray(ChecksumColumn) + " INTEGER NOT NULL DEFAULT 0");
     if (why.isEmpty())
         why = run("UPDATE records SET " + QByteArray(ChecksumColumn) + '=' + RecordChecksum::FunctionName + "(rec," +
                   recordColumns + ')');

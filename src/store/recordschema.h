@@ -13,8 +13,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // How a record database lies in an SQLite file, and the checks that a file really is one:
-//   meta(key, value)      "format", "version", and for a protected file "salt", "opslimit",
-//                         "memlimit" and "verifier"
+//   meta(key, value)      "format", "version", "fileid" (from version 3), and for a protected file
+//                         "salt", "opslimit", "memlimit" and "verifier"
 //   fields(pos, name, type) the declarations in order
 //   records(rec INTEGER PRIMARY KEY, "f_<name>" ..., sum) one column per field, with no declared
 //                         type, so that every value keeps the type it was written with, and the
@@ -33,6 +33,7 @@ struct Layout
     qint64 version = 0;
     bool isProtected = false;
     bool hasChecksums = false;
+    QByteArray fileId; // random, made with the file; part of every record's checksum
     RecordCipher::KeyParams key;
     QByteArray verifier;
 };
@@ -65,9 +66,10 @@ QString checkPages(sqlite3 *db);
 // Replaces the key parameters; none (a null params) makes the file unprotected.
 // Also marks the file with the current format version.
 QString storeKey(sqlite3 *db, const RecordCipher::KeyParams *params, const QByteArray &verifier);
-// Gives a file without checksums its checksum column, fills it over recordColumns (the stored
-// columns in order, as RecordChecksum covers them) and marks the current format version.
-QString addChecksums(sqlite3 *db, const QByteArray &recordColumns);
+// Gives a file without checksums its identity (into *fileId, which the checksums then use) and its
+// checksum column, fills it over recordColumns (the stored columns in order, as RecordChecksum covers
+// them) and marks the current format version.
+QString addChecksums(sqlite3 *db, const QByteArray &recordColumns, QByteArray *fileId);
 // Adds or removes the column of the sealed values.
 QString setSealedColumn(sqlite3 *db, bool present);
 

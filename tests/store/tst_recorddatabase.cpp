@@ -651,7 +651,8 @@ void TestRecordDatabase::filesWithoutChecksumsGainThem()
     const QString file = newFile();
     QString error;
     QVERIFY2(makeSample(file, 3, {}, &error), qPrintable(error));
-    error = rawExec(file, "ALTER TABLE records DROP COLUMN sum; UPDATE meta SET value=2 WHERE key='version'");
+    error = rawExec(file, "ALTER TABLE records DROP COLUMN sum; DELETE FROM meta WHERE key='fileid';"
+                          "UPDATE meta SET value=2 WHERE key='version'");
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QByteArray before = fileBytes(file);
     const Rows expected = {sampleRecord(1), sampleRecord(2), sampleRecord(3)};
@@ -797,9 +798,13 @@ void TestRecordDatabase::readOnlyOpeningWritesNothing()
 void TestRecordDatabase::foreignJournalLeavesFilesAsFound_data()
 {
     QTest::addColumn<int>("how");
-    QTest::newRow("opened to write") << 0;
-    QTest::newRow("opened to read") << 1;
-    QTest::newRow("inspected") << 2;
+    QTest::addColumn<bool>("fromACollection"); // else from another program's database
+    QTest::newRow("opened to write") << 0 << false;
+    QTest::newRow("opened to read") << 1 << false;
+    QTest::newRow("inspected") << 2 << false;
+    // The same layout, pages at the same places: only the records' checksums can tell.
+    QTest::newRow("another collection's, opened to write") << 0 << true;
+    QTest::newRow("another collection's, opened to read") << 1 << true;
 }
 
 // The journal of another database beside a collection (a copied or restored folder easily has one)
@@ -808,26 +813,39 @@ void TestRecordDatabase::foreignJournalLeavesFilesAsFound_data()
 void TestRecordDatabase::foreignJournalLeavesFilesAsFound()
 {
     QFETCH(int, how);
+    QFETCH(bool, fromACollection);
     const QString file = newFile();
     QString error;
     QVERIFY2(makeSample(file, 50, {}, &error), qPrintable(error));
 
     // Another database's journal, taken while that database is open so its changes are still in it.
     const QString other = newFile();
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db,
-                          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE notes(x);"
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<136) "
-                          "INSERT INTO notes SELECT i FROM n",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    QVERIFY(QFile::copy(other + QLatin1String("-wal"), file + QLatin1String("-wal")));
-    sqlite3_close(db);
+    if (fromACollection) {
+        QVERIFY2(makeSample(other, 50, {}, &error), qPrintable(error));
+        RecordDatabase writer;
+        QVERIFY2(writer.open(other), qPrintable(writer.errorString()));
+        for (int n = 1; n <= 50; ++n)
+            QVERIFY2(writer.write(n, "t", FieldValue::text("other " + QByteArray::number(n))),
+                     qPrintable(writer.errorString()));
+        QVERIFY(QFile::copy(other + QLatin1String("-wal"), file + QLatin1String("-wal")));
+    } else {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE notes(x);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<136) "
+                              "INSERT INTO notes SELECT i FROM n",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFile::copy(other + QLatin1String("-wal"), file + QLatin1String("-wal")));
+        sqlite3_close(db);
+    }
     const QByteArray fileBefore = fileBytes(file);
     const QByteArray journalBefore = fileBytes(file + QLatin1String("-wal"));
     QVERIFY(!journalBefore.isEmpty());
 
+    // Refused at once when the file's own tables no longer check out; otherwise the records brought
+    // in fail their checksums when they are read.
     RecordDatabase collection;
     bool opened = true;
     if (how == 2)
@@ -835,7 +853,16 @@ void TestRecordDatabase::foreignJournalLeavesFilesAsFound()
     else
         opened =
             collection.open(file, {}, how == 0 ? RecordDatabase::Access::ReadWrite : RecordDatabase::Access::ReadOnly);
-    QVERIFY(!opened);
+    if (fromACollection) {
+        QVERIFY2(opened, qPrintable(collection.errorString()));
+        bool ok = true;
+        readAll(collection, &ok);
+        QVERIFY(!ok);
+        QVERIFY2(collection.errorString().contains(QLatin1String("does not match its checksum")),
+                 qPrintable(collection.errorString()));
+    } else {
+        QVERIFY(!opened);
+    }
     collection.close();
     QCOMPARE(fileBytes(file), fileBefore);
     QCOMPARE(fileBytes(file + QLatin1String("-wal")), journalBefore);

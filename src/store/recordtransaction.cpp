@@ -74,8 +74,10 @@ RecordDatabase::Transaction::~Transaction()
         return;
     const QString error = m_db.m_error; // keep the failure that led to the roll-back
     const QByteArray name = "t" + QByteArray::number(m_level);
+    // The outermost level rolls back with ROLLBACK: "ROLLBACK TO; RELEASE" would commit the restored
+    // pages of a large transaction again, which rewrites the file's header (its change counter).
     if (!sqlite3_get_autocommit(m_db.d->db))
-        m_db.exec(("ROLLBACK TO " + name + ";RELEASE " + name).constData());
+        m_db.exec(m_level == 1 ? "ROLLBACK" : ("ROLLBACK TO " + name + ";RELEASE " + name).constData());
     m_db.d->depth = m_level - 1;
     m_db.refreshCount();
     m_db.m_error = error;

@@ -1,0 +1,69 @@
+#include "transfer/backupcheck.h"
+
+#include "store/collectionloader.h"
+#include "store/entrytable.h"
+#include "store/iconlist.h"
+#include "store/iconlists.h"
+#include "store/recorddatabase.h"
+
+namespace BackupCheck {
+
+namespace {
+
+bool checkIconList(const QByteArray &bytes, int side, const char *which, QString *error)
+{
+    IconList::Layout layout;
+    if (!bytes.startsWith("MITL") || !IconList::parseLayout(bytes, &layout)) {
+        *error = QStringLiteral("the %1 icon list is not an icon list").arg(QLatin1String(which));
+        return false;
+    }
+    if (layout.size != QSize(side, side)) {
+        *error = QStringLiteral("the %1 icon list holds %2 x %3 pictures instead of %4 x %4")
+                     .arg(QLatin1String(which))
+                     .arg(layout.size.width())
+                     .arg(layout.size.height())
+                     .arg(side);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool checkIconLists(const QList<QByteArray> &pieces, QString *error)
+{
+    if (pieces.size() != 4) {
+        *error = QStringLiteral("%1 pieces instead of 4").arg(pieces.size());
+        return false;
+    }
+    return checkIconList(pieces[2], IconLists::LargeSize, "large", error) &&
+           checkIconList(pieces[3], IconLists::SmallSize, "small", error);
+}
+
+bool checkCollection(const QString &path, const QByteArray &password, QString *error)
+{
+    RecordDatabase db;
+    if (!db.open(path, password, RecordDatabase::Access::ReadOnly)) {
+        *error = db.errorString();
+        return false;
+    }
+    EntryTable table;
+    CollectionLoader loader;
+    if (!loader.load(db, &table)) {
+        *error = loader.errorString();
+        return false;
+    }
+    if (table.count() < 2) {
+        *error = QStringLiteral("%1: the collection lacks its fixed records 1 and 2").arg(path);
+        return false;
+    }
+    for (int n : {FixedRecords::Root, FixedRecords::NewItems}) {
+        if (table.at(n).isFree || !table.at(n).isCategory()) {
+            *error = QStringLiteral("%1: record %2 is not the fixed category it must be").arg(path).arg(n);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace BackupCheck

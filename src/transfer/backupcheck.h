@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Whether four pieces make a collection this program can run on, checked before any of them replaces
+// a data file (restore) and before a backup is called made.
+namespace BackupCheck {
+
+// Pieces 3 and 4 must be the large (44 x 44) and small (26 x 26) icon lists in file form. Piece 1,
+// the companion file, may hold anything.
+bool checkIconLists(const QList<QByteArray> &pieces, QString *error);
+
+// The collection database file at path (piece 2, written out) must open with password when it is
+// protected, pass the engine's checks, load record by record, and hold its fixed categories 1 and 2.
+// Opens the file read-only: it and its journal are left as found.
+bool checkCollection(const QString &path, const QByteArray &password, QString *error);
+
+} // namespace BackupCheck

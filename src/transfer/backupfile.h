@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class DataFolder;
+
+// The backup file "bak.u": the packed form of the four pieces of a data folder (see BackupPieces).
+namespace BackupFile {
+
+inline constexpr char FileName[] = "bak.u";
+// The largest backup file read; its content is at most PackedForm::MaxLength anyway, and deflate
+// never makes data larger than a small fraction beyond its size.
+inline constexpr qint64 MaxFileSize = qint64(2) * 1024 * 1024 * 1024 + 16 * 1024 * 1024;
+
+// "bak.u" in folder.
+QString pathIn(const QString &folder);
+
+// Reads the companion file, the collection database, the large and the small icon list of folder, in
+// that order, as they are on disk. The collection must be closed, so that its journal is folded in.
+// A missing companion file reads as empty: it holds nothing the program needs.
+bool readDataFolder(const DataFolder &folder, QList<QByteArray> *pieces, QString *error);
+
+// Writes the four pieces as the backup file at path. The file is written under a temporary name beside
+// path, read back and unpacked, and renamed over path only when it gives the same pieces: an earlier
+// backup stays untouched unless the new one is complete and readable.
+bool write(const QString &path, const QList<QByteArray> &pieces, QString *error);
+
+// The whole backup of a data folder whose collection is closed: reads the four files, checks that they
+// make a collection that opens with password (when it has one) and writes them to path as write() does.
+bool backUp(const DataFolder &folder, const QByteArray &password, const QString &path, QString *error);
+
+enum class ReadResult
+{
+    Read,
+    Missing, // no file at path
+    Wrong,   // not a backup: not packed, damaged, or not four pieces
+    Failed,  // the file exists but cannot be read
+};
+// Reads the backup file at path into its four pieces; *error says why not.
+ReadResult read(const QString &path, QList<QByteArray> *pieces, QString *error);
+
+} // namespace BackupFile

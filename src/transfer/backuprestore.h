@@ -1,0 +1,57 @@
+#pragma once
+
+#include "store/datafolder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Puts the four pieces of a backup in place of the data folder's companion file, collection database
+// and icon lists, all or nothing.
+//
+// stage() writes each piece to a temporary file beside the file it replaces and checks them; the data
+// folder's own files are not touched, and the running program keeps its collection open meanwhile.
+// Then the caller closes the collection, and commit() renames the four files into place. If a rename
+// fails, the files already replaced get their old content back. Temporary files left over are removed
+// when the object ends.
+class BackupRestore
+{
+public:
+    enum class Outcome
+    {
+        Done,
+        Wrong,  // the pieces are not a collection this program can use (or not its password's)
+        Failed, // a file could not be written or renamed
+    };
+
+    explicit BackupRestore(const DataFolder &folder);
+    ~BackupRestore();
+    BackupRestore(const BackupRestore &) = delete;
+    BackupRestore &operator=(const BackupRestore &) = delete;
+
+    // Writes the pieces out and checks that the collection opens with password (when it has one).
+    Outcome stage(const QList<QByteArray> &pieces, const QByteArray &password);
+    // Replaces the four files with the staged ones. The collection must be closed: its journal and
+    // shared-memory files are moved away first, so the restored file is never read with the old
+    // file's journal. On failure the folder is as it was, journal included.
+    Outcome commit();
+    QString errorString() const { return m_error; }
+
+private:
+    struct Move
+    {
+        QString target;
+        QString staged; // the new content, written by stage()
+        QString kept;   // the old content, kept until the renames are done
+    };
+    bool writeStaged(const QString &target, const QByteArray &bytes, QString *staged);
+    bool keepOld();
+    void putOldBack(int replaced);
+    bool moveJournalAway();
+    void removeFiles(bool staged, bool kept);
+
+    DataFolder m_folder;
+    QList<Move> m_moves;
+    QList<Move> m_journal; // the old collection's "-wal" and "-shm", moved aside during commit()
+    QString m_error;
+};

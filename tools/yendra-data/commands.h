@@ -18,6 +18,8 @@ int commandLoad(const QStringList &args);
 int commandCheck(const QStringList &args);
 int commandKey(const QStringList &args);
 int commandSearch(const QStringList &args);
+int commandImportFavorites(const QStringList &args);
+int commandMakeOld(const QStringList &args);
 
 // Shared option handling: "--password-file F" anywhere among args. Removes it from args; *password
 // stays empty when the option is absent.

@@ -15,7 +15,9 @@ void usage()
                "       yendra-data load DIR FILE [--password-file F]\n"
                "       yendra-data check DIR [--password-file F]\n"
                "       yendra-data key TEXT\n"
-               "       yendra-data search DIR [--address] QUERY [--password-file F]\n",
+               "       yendra-data search DIR [--address] QUERY [--password-file F]\n"
+               "       yendra-data import-favorites DIR FOLDER\n"
+               "       yendra-data make-old DIR FILE\n",
                stderr);
 }
 
@@ -45,6 +47,10 @@ int main(int argc, char *argv[])
         return commandKey(args);
     if (command == QLatin1String("search"))
         return commandSearch(args);
+    if (command == QLatin1String("import-favorites"))
+        return commandImportFavorites(args);
+    if (command == QLatin1String("make-old"))
+        return commandMakeOld(args);
     printError(QStringLiteral("unknown command \"%1\"").arg(command));
     usage();
     return 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/instanceguard.h"
+#include "platform/screenwindow.h"
 
 #include <QPoint>
 #include <QSize>
@@ -38,4 +39,18 @@ public:
     // cannot be locked, with *error naming the file and the reason.
     virtual InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) = 0;
     virtual void releaseGuard() = 0;
+
+    // The application window shown top-most at a screen point (inside a window manager's frame, the
+    // window that names its program); a null window when there is none or it cannot be told.
+    virtual ScreenWindow windowAt(const QPoint &pos) const
+    {
+        Q_UNUSED(pos);
+        return {};
+    }
+    // The command line and open files of one of the user's processes; empty when they cannot be read.
+    virtual ProcessFiles processFiles(qint64 pid) const
+    {
+        Q_UNUSED(pid);
+        return {};
+    }
 };

@@ -1,5 +1,7 @@
 #include "platform/qtplatform.h"
 
+#include "platform/x11windows.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -98,4 +100,31 @@ InstanceGuard::Result QtPlatform::acquireGuard(const QString &guardPath, QString
 void QtPlatform::releaseGuard()
 {
     m_guard.release();
+}
+
+ScreenWindow QtPlatform::windowAt(const QPoint &pos) const
+{
+    return x11windows::windowAt(pos);
+}
+
+ProcessFiles QtPlatform::processFiles(qint64 pid) const
+{
+    if (pid <= 0)
+        return {};
+    ProcessFiles files;
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    QFile cmdline(proc + QStringLiteral("/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &a : cmdline.readAll().split('\0')) {
+            if (!a.isEmpty())
+                files.arguments.append(QString::fromLocal8Bit(a));
+        }
+    }
+    const QDir fds(proc + QStringLiteral("/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.startsWith(QLatin1Char('/')))
+            files.openFiles.append(target);
+    }
+    return files;
 }

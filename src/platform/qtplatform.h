@@ -22,6 +22,8 @@ public:
     void releaseIdleMemory() override;
     InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) override;
     void releaseGuard() override;
+    ScreenWindow windowAt(const QPoint &pos) const override;
+    ProcessFiles processFiles(qint64 pid) const override;
 
 private:
     InstanceGuard m_guard;

@@ -31,3 +31,13 @@ void FakePlatform::releaseGuard()
 {
     m_guard.release();
 }
+
+ScreenWindow FakePlatform::windowAt(const QPoint &pos) const
+{
+    probedPoints.append(pos);
+    for (const FakeWindow &w : windows) {
+        if (w.area.contains(pos))
+            return w.window;
+    }
+    return {};
+}

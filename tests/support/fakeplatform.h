@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include <QHash>
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -24,6 +26,8 @@ public:
     void releaseIdleMemory() override { ++releaseCount; }
     InstanceGuard::Result acquireGuard(const QString &guardPath, QString *error) override;
     void releaseGuard() override;
+    ScreenWindow windowAt(const QPoint &pos) const override;
+    ProcessFiles processFiles(qint64 pid) const override { return processes.value(pid); }
 
     void setScreen(QSize screen) { m_screen = screen; }
     void setDesktopFolder(const QString &dir) { m_desktop = dir; }
@@ -35,6 +39,16 @@ public:
     QStringList openedAddresses;
     QList<QStringList> startedPrograms;
     int releaseCount = 0;
+    // Windows on the fake screen, top-most first: a point shows the first window whose area holds it.
+    struct FakeWindow
+    {
+        QRect area;
+        ScreenWindow window;
+    };
+    QList<FakeWindow> windows;
+    QHash<qint64, ProcessFiles> processes;
+    // Every point windowAt() was asked about, in order.
+    mutable QList<QPoint> probedPoints;
 
 private:
     QString m_programFolder;

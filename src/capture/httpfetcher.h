@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+// The result of one GET. complete is true when an answer arrived within the limits; status and
+// body are then the server's (an error status included).
+struct HttpResult
+{
+    bool complete = false;
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    QUrl finalAddress;
+    QString error;
+};
+
+class HttpTransfer;
+
+// The program's one HTTP client, living on the user-interface thread. Every transfer is a GET with
+// the same limits: a stall timeout, at most five redirects each of which must stay on http or https
+// (followed here, hop by hop, so each hop gets the same checks), and a body cap beyond which the
+// transfer is aborted. Proxies come from the desktop's settings
+// (http_proxy, https_proxy, no_proxy); addresses on this machine never go through a proxy.
+class HttpFetcher : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limits
+    {
+        int timeoutMs = 10000;
+        int maxRedirects = 5;
+        qint64 maxBody = 1024 * 1024;
+    };
+
+    explicit HttpFetcher(QObject *parent = nullptr);
+
+    void setLimits(const Limits &limits);
+    Limits limits() const { return m_limits; }
+
+    // Starts a GET of an http or https address. The transfer belongs to the caller (parent it or
+    // delete it); deleting or aborting it ends the request without a finished() signal.
+    HttpTransfer *get(const QUrl &address);
+
+private:
+    QNetworkAccessManager m_manager;
+    Limits m_limits;
+};
+
+// One GET under the fetcher's limits. Sends finished() exactly once unless aborted first.
+class HttpTransfer : public QObject
+{
+    Q_OBJECT
+public:
+    ~HttpTransfer() override;
+    // Ends the request; no finished() follows.
+    void abort();
+    bool isRunning() const { return m_reply != nullptr; }
+
+Q_SIGNALS:
+    void finished(const HttpResult &result);
+
+private:
+    friend class HttpFetcher;
+    HttpTransfer(QNetworkAccessManager &manager, const QUrl &address, const HttpFetcher::Limits &limits);
+    explicit HttpTransfer(const QString &refusal);
+
+    void send(const QUrl &address);
+    // Follows a redirect answer; false when the reply is no redirect.
+    bool followRedirect(QNetworkReply *reply);
+    void readBody();
+    void done();
+    void fail(const QString &error);
+    void finish(HttpResult result);
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    HttpFetcher::Limits m_limits;
+    HttpResult m_result;
+    int m_redirects = 0;
+    QString m_failure;
+    bool m_aborted = false;
+};

@@ -144,6 +144,7 @@ private:
     // Rows to values and back (recordrows.cpp).
     bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
     bool checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const;
+    bool checkAllRecords() const;
     bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
     bool takeSealed(sqlite3_value *cell, int n, int field, FieldValue *out) const;
     bool openSealed(sqlite3_stmt *stmt, int col, int n) const;

@@ -185,7 +185,11 @@ bool RecordDatabase::open(const QString &path, const QByteArray &password, Acces
     // Everything is checked on a read-only connection first. A file that fails, or a journal beside it
     // that belongs to another file, is then left exactly as found: closing a read-write connection
     // would fold that journal into the file for good.
-    bool ok = checkFile() && openForReading() && loadLayout() && checkPages() && unlock(password);
+    // A journal left beside the file may belong to another collection of the same layout; then only
+    // the records' checksums tell, so every one is checked before a connection that could fold it in.
+    const bool journal = QFileInfo::exists(m_path + QLatin1String("-wal"));
+    bool ok = checkFile() && openForReading() && loadLayout() && checkPages() && unlock(password) &&
+              (!journal || checkAllRecords());
     if (ok && access == Access::ReadWrite)
         ok = reopenForWriting();
     if (ok)

@@ -89,6 +89,24 @@ bool RecordDatabase::checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const
     return failDamaged(damaged(QStringLiteral("record %1 does not match its checksum").arg(n)));
 }
 
+// Compares every record with its checksum, without opening sealed values (a tenth of a load).
+bool RecordDatabase::checkAllRecords() const
+{
+    if (!d->layout.hasChecksums)
+        return true;
+    const QByteArray sql = "SELECT rec," + d->selectColumns(d->layout.isProtected) + " FROM records ORDER BY rec";
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, sql.constData(), -1, &raw, nullptr);
+    const Stmt stmt(raw);
+    if (rc != SQLITE_OK)
+        return failSqlite(rc, QStringLiteral("checking the records"));
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (!checkRow(raw, 1, int(sqlite3_column_int64(raw, 0))))
+            return false;
+    }
+    return rc == SQLITE_DONE || failSqlite(rc, QStringLiteral("checking the records"));
+}
+
 bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const
 {
     const int count = int(d->fields.size());

@@ -1,4 +1,6 @@
 #include "store/datafolder.h"
+#include "store/entryrecord.h"
+#include "store/initialdata.h"
 #include "store/recorddatabase.h"
 
 #include <QDirIterator>
@@ -20,7 +22,8 @@ enum class Breakage
     GuardIsFolder,
     DataFolderMissing,
     DataFolderReadOnly,
-    CollectionReadOnly
+    CollectionReadOnly,
+    ForeignJournal
 };
 Q_DECLARE_METATYPE(Breakage)
 
@@ -105,9 +108,13 @@ void TestProcess::secondInstanceEndsAndTerminationSaves()
         QProcess dump;
         dump.start(QStringLiteral(YENDRA_DATA_TOOL), {QStringLiteral("dump"), folder().dir()});
         QVERIFY(dump.waitForFinished());
+        QCOMPARE(dump.exitCode(), 0);
         lines = dump.readAllStandardOutput();
     }
-    lines.replace(R"("b":"","c":"","d":"","e":"1@")", R"("b":"u3u","c":"","d":"","e":"1@")");
+    // The root's empty list (the only record whose path is "1@") gets the new bookmark.
+    const QByteArray emptyRoot = R"("b":"","c":"","d":"","e":"1@")";
+    QVERIFY2(lines.count(emptyRoot) == 1, lines.constData());
+    lines.replace(emptyRoot, R"("b":"u3u","c":"","d":"","e":"1@")");
     lines += R"({"rec":3,"a":"One","b":"http://one.example/","c":"","d":"One","e":"1@","f":"","g":1,"h":0,)"
              R"("i":0,"j":1,"k":0,"m":false,"n":false,"o":false})"
              "\n";
@@ -115,7 +122,8 @@ void TestProcess::secondInstanceEndsAndTerminationSaves()
     {
         QFile f(jsonl);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(lines);
+        QCOMPARE(f.write(lines), qint64(lines.size()));
+        QVERIFY(f.flush());
     }
     QCOMPARE(QProcess::execute(QStringLiteral(YENDRA_DATA_TOOL), {QStringLiteral("load"), folder().dir(), jsonl}), 0);
 
@@ -166,6 +174,7 @@ void TestProcess::startFailureIsReported_data()
     QTest::newRow("data folder missing") << Breakage::DataFolderMissing << QStringLiteral(".");
     QTest::newRow("data folder read-only") << Breakage::DataFolderReadOnly << QStringLiteral(".");
     QTest::newRow("collection read-only") << Breakage::CollectionReadOnly << names.collectionPath();
+    QTest::newRow("another collection's journal beside it") << Breakage::ForeignJournal << names.collectionPath();
 }
 
 void TestProcess::startFailureIsReported()
@@ -178,7 +187,9 @@ void TestProcess::startFailureIsReported()
     case Breakage::NotACollection: {
         QFile db(data.collectionPath());
         QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        db.write("not a collection");
+        const QByteArray text = "not a collection";
+        QCOMPARE(db.write(text), qint64(text.size()));
+        QVERIFY(db.flush());
         break;
     }
     case Breakage::WrongType:
@@ -211,7 +222,33 @@ void TestProcess::startFailureIsReported()
         runAsOrdinaryUser();
         QVERIFY(QFile::setPermissions(data.collectionPath(), QFile::ReadOwner));
         break;
+    case Breakage::ForeignJournal: {
+        // A copied or restored folder can hold the journal of the collection it replaced: the same
+        // layout, so only the records' checksums tell. It must stay as found, never be folded in.
+        // Three records each, so the collection is loaded at once rather than welcomed.
+        RecordDatabase own;
+        QVERIFY2(own.open(data.collectionPath()), qPrintable(own.errorString()));
+        QVERIFY(own.addBlank() == 3);
+        QVERIFY(own.close());
+        const QString other = m_dir->filePath(QStringLiteral("other.ud"));
+        RecordDatabase fresh;
+        QVERIFY2(fresh.create(other, collectionFields()), qPrintable(fresh.errorString()));
+        QString error;
+        QVERIFY2(writeFixedRecords(fresh, &error), qPrintable(error));
+        QVERIFY(fresh.addBlank() == 3);
+        QVERIFY(fresh.close());
+        RecordDatabase writer;
+        QVERIFY2(writer.open(other), qPrintable(writer.errorString()));
+        QVERIFY(writer.write(FixedRecords::Root, fieldName(Field::Title), FieldValue::text("另一个")));
+        QVERIFY(QFile::copy(other + QStringLiteral("-wal"), data.collectionPath() + QStringLiteral("-wal")));
+        break;
     }
+    }
+    const auto journalBytes = [&data] {
+        QFile wal(data.collectionPath() + QStringLiteral("-wal"));
+        return wal.open(QIODevice::ReadOnly) ? wal.readAll() : QByteArray();
+    };
+    const QByteArray journalBefore = journalBytes();
     const auto collectionBytes = [&data] {
         QFile db(data.collectionPath());
         return db.open(QIODevice::ReadOnly) ? db.readAll() : QByteArray();
@@ -230,7 +267,7 @@ void TestProcess::startFailureIsReported()
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 1);
     QCOMPARE(collectionBytes(), before);
-    QVERIFY(!QFile::exists(data.collectionPath() + QStringLiteral("-wal")));
+    QCOMPARE(journalBytes(), journalBefore);
     QFile::setPermissions(data.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

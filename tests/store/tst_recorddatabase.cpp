@@ -844,8 +844,8 @@ void TestRecordDatabase::foreignJournalLeavesFilesAsFound()
     const QByteArray journalBefore = fileBytes(file + QLatin1String("-wal"));
     QVERIFY(!journalBefore.isEmpty());
 
-    // Refused at once when the file's own tables no longer check out; otherwise the records brought
-    // in fail their checksums when they are read.
+    // Refused at open: by the file's tables when the journal is another program's, by the records'
+    // checksums when it is another collection's.
     RecordDatabase collection;
     bool opened = true;
     if (how == 2)
@@ -853,15 +853,10 @@ void TestRecordDatabase::foreignJournalLeavesFilesAsFound()
     else
         opened =
             collection.open(file, {}, how == 0 ? RecordDatabase::Access::ReadWrite : RecordDatabase::Access::ReadOnly);
+    QVERIFY(!opened);
     if (fromACollection) {
-        QVERIFY2(opened, qPrintable(collection.errorString()));
-        bool ok = true;
-        readAll(collection, &ok);
-        QVERIFY(!ok);
-        QVERIFY2(collection.errorString().contains(QLatin1String("does not match its checksum")),
+        QVERIFY2(collection.errorString().contains(QLatin1String("record 1 does not match its checksum")),
                  qPrintable(collection.errorString()));
-    } else {
-        QVERIFY(!opened);
     }
     collection.close();
     QCOMPARE(fileBytes(file), fileBefore);

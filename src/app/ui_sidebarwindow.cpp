@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "store/collection.h"
 #include "transfer/restartprogram.h"
+#include "transfer/ui_backuppanel.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
@@ -51,6 +52,13 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
     m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
     m_settingsPanel->attachOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签1")));
+    m_backupPanel = new BackupPanel(this, m_state, m_platform, m_bottomBar);
+    m_backupPanel->setCollectionSource([this] { return m_loaded ? m_collection.get() : nullptr; });
+    m_backupPanel->setSettingsPanel(m_settingsPanel);
+    m_backupPanel->attachOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签11")));
+    m_settingsPanel->setBackupPanel(m_backupPanel);
+    // A restore has replaced the data files under this instance: a new one loads them.
+    connect(m_backupPanel, &BackupPanel::restored, this, &SidebarWindow::RestartProgram);
     // The editors lie over the lists; the list side of their changes comes through setHost().
     m_editors = new EditorPanels(this, m_state);
     connect(m_editors, &EditorPanels::writeFailed, this, &SidebarWindow::reportWriteFailure);

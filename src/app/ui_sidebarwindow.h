@@ -11,6 +11,7 @@
 
 class AutoHide;
 class BackdropWindow;
+class BackupPanel;
 class ClickMap;
 class Collection;
 class EditorPanels;
@@ -60,6 +61,7 @@ public:
     PasswordPanel *passwordPanel() const { return m_passwordPanel; }
     WelcomePanel *welcomePanel() const { return m_welcomePanel; }
     SettingsPanel *settingsPanel() const { return m_settingsPanel; }
+    BackupPanel *backupPanel() const { return m_backupPanel; }
     // The bookmark and category editors with the ways to open them.
     EditorPanels *editors() const { return m_editors; }
     QTimer *blinkTimer() { return &m_blinkTimer; }
@@ -116,6 +118,7 @@ private:
     PasswordPanel *m_passwordPanel = nullptr;
     WelcomePanel *m_welcomePanel = nullptr;
     SettingsPanel *m_settingsPanel = nullptr;
+    BackupPanel *m_backupPanel = nullptr;
     EditorPanels *m_editors = nullptr;
     QWidget *m_bottomBar = nullptr;
     SidebarViews *m_views = nullptr;

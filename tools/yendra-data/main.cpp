@@ -1,4 +1,5 @@
 // yendra-data: the command-line companion of Yendra's data folder.
+#include "backupcommands.h"
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@ void usage()
                "       yendra-data check DIR [--password-file F]\n"
                "       yendra-data key TEXT\n"
                "       yendra-data search DIR [--address] QUERY [--password-file F]\n"
+               "       yendra-data backup DIR FILE [--password-file F]\n"
+               "       yendra-data restore DIR FILE [--password-file F]\n"
                "       yendra-data import-favorites DIR FOLDER\n"
                "       yendra-data make-old DIR FILE\n",
                stderr);
@@ -47,6 +50,10 @@ int main(int argc, char *argv[])
         return commandKey(args);
     if (command == QLatin1String("search"))
         return commandSearch(args);
+    if (command == QLatin1String("backup"))
+        return commandBackup(args);
+    if (command == QLatin1String("restore"))
+        return commandRestore(args);
     if (command == QLatin1String("import-favorites"))
         return commandImportFavorites(args);
     if (command == QLatin1String("make-old"))

@@ -1,0 +1,194 @@
+#include "platform/instanceguard.h"
+#include "store/savefile.h"
+#include "support/testcollection.h"
+#include "transfer/backupfile.h"
+#include "transfer/backuppieces.h"
+#include "transfer/packedform.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+
+using Pieces = QList<QByteArray>;
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QByteArray err;
+};
+
+Result run(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(YENDRA_DATA_TOOL), args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardError()};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QByteArray bytes;
+    QString error;
+    readFile(path, qint64(1) << 30, &bytes, &error);
+    return bytes;
+}
+
+Pieces dataFiles(const DataFolder &folder)
+{
+    return {fileBytes(folder.companionPath()), fileBytes(folder.collectionPath()), fileBytes(folder.largeListPath()),
+            fileBytes(folder.smallListPath())};
+}
+
+QMap<QString, QByteArray> folderState(const QString &dir)
+{
+    QMap<QString, QByteArray> state;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        state.insert(name, QCryptographicHash::hash(fileBytes(QDir(dir).filePath(name)), QCryptographicHash::Md5));
+    return state;
+}
+
+} // namespace
+
+class TestBackupCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void backupThenRestoreOffline_data();
+    void backupThenRestoreOffline();
+    void backupHoldsWritesStillInTheJournal();
+    void refusals_data();
+    void refusals();
+};
+
+void TestBackupCommand::backupThenRestoreOffline_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("plain") << QByteArray();
+    QTest::newRow("protected") << QByteArray("numbat");
+}
+
+void TestBackupCommand::backupThenRestoreOffline()
+{
+    QFETCH(QByteArray, password);
+    TestCollection collection;
+    QVERIFY(collection.isValid());
+    collection.addBookmark(1, "Title with " + QByteArray::fromHex("01010701") + " inside");
+    collection.addBookmarks(1, 100);
+    if (!password.isEmpty())
+        QVERIFY(collection.db().setPassword(password));
+    collection.close();
+    const DataFolder folder = collection.folder();
+    const Pieces before = dataFiles(folder);
+    QTemporaryDir scratch;
+    const QString backup = scratch.filePath(QStringLiteral("bak.u"));
+    const QString passwordFile = scratch.filePath(QStringLiteral("password"));
+    QString error;
+    QVERIFY(saveToFile(passwordFile, password + '\n', &error));
+    const QStringList passwordArgs =
+        password.isEmpty() ? QStringList() : QStringList{QStringLiteral("--password-file"), passwordFile};
+
+    Result r = run(QStringList{QStringLiteral("backup"), folder.dir(), backup} + passwordArgs);
+    QVERIFY2(r.code == 0, r.err.constData());
+    Pieces pieces;
+    QCOMPARE(BackupFile::read(backup, &pieces, &error), BackupFile::ReadResult::Read);
+    QCOMPARE(pieces, before);
+
+    QVERIFY(saveToFile(folder.companionPath(), "changed", &error));
+    QVERIFY(QFile::copy(folder.largeListPath(), scratch.filePath(QStringLiteral("large"))));
+    QVERIFY(QFile::remove(folder.largeListPath()));
+    QVERIFY(QFile::copy(folder.smallListPath(), folder.largeListPath()));
+    QVERIFY(dataFiles(folder) != before);
+    r = run(QStringList{QStringLiteral("restore"), folder.dir(), backup} + passwordArgs);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(dataFiles(folder), before);
+}
+
+void TestBackupCommand::backupHoldsWritesStillInTheJournal()
+{
+    TestCollection collection;
+    QVERIFY(collection.isValid());
+    collection.addBookmark(1, "Before");
+    collection.close();
+    const DataFolder folder = collection.folder();
+    const QString copy = QDir(collection.programFolder()).filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(copy));
+    {
+        // The files as a run that ended without closing the collection leaves them.
+        RecordDatabase db;
+        QVERIFY(db.open(folder.collectionPath()));
+        QVERIFY(db.write(3, "a", FieldValue::text("Only in the journal")));
+        for (const QString &name : QDir(folder.dir()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(QDir(folder.dir()).filePath(name), QDir(copy).filePath(name)));
+    }
+    QVERIFY(QFileInfo(DataFolder(copy).collectionPath() + QStringLiteral("-wal")).size() > 0);
+    QTemporaryDir scratch;
+    const QString backup = scratch.filePath(QStringLiteral("bak.u"));
+    const Result r = run({QStringLiteral("backup"), copy, backup});
+    QVERIFY2(r.code == 0, r.err.constData());
+    TestCollection target;
+    QVERIFY(target.isValid());
+    target.close();
+    QCOMPARE(run({QStringLiteral("restore"), target.folder().dir(), backup}).code, 0);
+    QCOMPARE(target.text(3, "a"), QByteArray("Only in the journal"));
+}
+
+void TestBackupCommand::refusals_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("file"); // the backup file's bytes for restore; "-" for none
+    QTest::addColumn<bool>("guardHeld");
+    QTest::addColumn<int>("code");
+    QTest::newRow("restore, no file") << QStringLiteral("restore") << QByteArray("-") << false << 1;
+    QTest::newRow("restore, empty file") << QStringLiteral("restore") << QByteArray() << false << 1;
+    QTest::newRow("restore, joined form with an empty fourth file")
+        << QStringLiteral("restore") << QByteArray("packed:") + BackupPieces::join({"", "db", "large", ""}) << false
+        << 1;
+    QTest::newRow("restore while the sidebar runs") << QStringLiteral("restore") << QByteArray("good") << true << 1;
+    QTest::newRow("backup while the sidebar runs") << QStringLiteral("backup") << QByteArray("-") << true << 1;
+    QTest::newRow("restore, no file named") << QStringLiteral("restore") << QByteArray("usage") << false << 2;
+}
+
+void TestBackupCommand::refusals()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, guardHeld);
+    QFETCH(int, code);
+    TestCollection collection;
+    QVERIFY(collection.isValid());
+    collection.close();
+    const DataFolder folder = collection.folder();
+    QTemporaryDir scratch;
+    const QString backup = scratch.filePath(QStringLiteral("bak.u"));
+    QString error;
+    if (file == "good") {
+        QVERIFY(BackupFile::backUp(folder, {}, backup, &error));
+    } else if (file.startsWith("packed:")) {
+        QByteArray packed;
+        QVERIFY(PackedForm::pack(file.mid(7), &packed, &error));
+        QVERIFY(saveToFile(backup, packed, &error));
+    } else if (file != "-" && file != "usage") {
+        QVERIFY(saveToFile(backup, file, &error));
+    }
+    InstanceGuard sidebar;
+    if (guardHeld)
+        QCOMPARE(sidebar.acquire(folder.guardPath()), InstanceGuard::Result::Acquired);
+    const QMap<QString, QByteArray> before = folderState(folder.dir());
+    const QStringList args =
+        file == "usage" ? QStringList{command, folder.dir()} : QStringList{command, folder.dir(), backup};
+    const Result r = run(args);
+    QCOMPARE(r.code, code);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(folderState(folder.dir()), before);
+    if (command == QLatin1String("backup"))
+        QVERIFY(!QFileInfo::exists(backup));
+}
+
+QTEST_GUILESS_MAIN(TestBackupCommand)
+#include "tst_backupcommand.moc"

@@ -2,6 +2,7 @@
 #include "store/entryrecord.h"
 
 #include "edit/freerecords.h"
+#include "edit/liveentries.h"
 #include "search/searchkey.h"
 #include "store/collectionwriter.h"
 #include "store/iconlists.h"
@@ -112,7 +113,7 @@ int BookmarkEdits::add(const BookmarkText &text, const IconCapture &icon, const 
 bool BookmarkEdits::save(int n, const BookmarkText &text, const IconCapture &icon)
 {
     const EntryTable &table = m_writer.table();
-    if (n <= 2 || !table.contains(n) || table.at(n).isFree || table.at(n).isCategory())
+    if (!LiveEntries::isBookmark(table, n))
         return fail(QStringLiteral("record %1 is not a bookmark").arg(n));
     if (refuse(text))
         return false;
@@ -141,16 +142,13 @@ bool BookmarkEdits::save(int n, const BookmarkText &text, const IconCapture &ico
 bool BookmarkEdits::remove(int n)
 {
     const EntryTable &table = m_writer.table();
-    if (n <= 2 || !table.contains(n) || table.at(n).isFree || table.at(n).isCategory())
+    if (!LiveEntries::isBookmark(table, n))
         return fail(QStringLiteral("record %1 is not a bookmark").arg(n));
-    const int holder = table.at(n).parent;
     const int j = table.at(n).imageIndex;
     {
         CollectionWriter::Batch batch(m_writer);
-        const bool ok = (!table.contains(holder) ||
-                         m_writer.setText(holder, Field::AddressOrChildren,
-                                          RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
-                        FreeRecords::release(m_writer, n) && FreeRecords::forgetVisits(m_writer, n) && batch.commit();
+        const bool ok = LiveEntries::detachFromHolder(m_writer, n) && FreeRecords::release(m_writer, n) &&
+                        FreeRecords::forgetVisits(m_writer, n) && batch.commit();
         if (!ok)
             return fail(m_writer.errorString());
     }

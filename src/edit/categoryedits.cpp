@@ -2,6 +2,7 @@
 #include "store/entryrecord.h"
 
 #include "edit/freerecords.h"
+#include "edit/liveentries.h"
 #include "edit/pickup.h"
 #include "search/searchkey.h"
 #include "store/collectionwriter.h"
@@ -51,7 +52,7 @@ int CategoryEdits::create(const QByteArray &name, const QByteArray &currentPath,
 bool CategoryEdits::rename(int n, const QByteArray &name)
 {
     const EntryTable &table = m_writer.table();
-    if (n == FixedRecords::NewItems || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory())
+    if (!LiveEntries::isCategory(table, n))
         return fail(QStringLiteral("record %1 is not a category").arg(n));
     if (name.isEmpty())
         return fail(QStringLiteral("a category needs a name"));
@@ -72,7 +73,7 @@ CategoryEdits::Deletion CategoryEdits::deletable(int n)
         fail(QStringLiteral("the root category is never deleted"));
         return Deletion::InUse;
     }
-    if (n == FixedRecords::NewItems || !table.contains(n) || table.at(n).isFree || !table.at(n).isCategory()) {
+    if (!LiveEntries::isCategory(table, n)) {
         fail(QStringLiteral("record %1 is not a category").arg(n));
         return Deletion::Failed;
     }
@@ -109,14 +110,10 @@ CategoryEdits::Deletion CategoryEdits::removeWithContents(int n)
 
 bool CategoryEdits::detachAndFree(int n, bool withContents)
 {
-    const EntryTable &table = m_writer.table();
-    const int holder = table.at(n).parent;
     m_slots.clear();
     {
         CollectionWriter::Batch batch(m_writer);
-        const bool ok = (!table.contains(holder) ||
-                         m_writer.setText(holder, Field::AddressOrChildren,
-                                          RecordLists::uRemove(table.at(holder).addressOrChildren, n))) &&
+        const bool ok = LiveEntries::detachFromHolder(m_writer, n) &&
                         (withContents ? freeTree(n) : FreeRecords::release(m_writer, n)) &&
                         (!withContents || FreeRecords::purgeVisitLists(m_writer)) && batch.commit();
         if (!ok) {

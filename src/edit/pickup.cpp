@@ -1,6 +1,7 @@
 #include "edit/pickup.h"
 #include "store/entryrecord.h"
 
+#include "edit/liveentries.h"
 #include "store/collectionwriter.h"
 #include "store/recordlists.h"
 
@@ -39,11 +40,7 @@ bool pickUp(CollectionWriter &writer, int n, bool first)
     CollectionWriter::Batch batch(writer);
     if (first && !writer.setText(FixedRecords::NewItems, Field::Remark, table.at(FixedRecords::NewItems).searchKey))
         return false;
-    const int holder = table.at(n).parent;
-    if (!writer.setBool(n, Field::PickedUp, true))
-        return false;
-    if (table.contains(holder) &&
-        !writer.setText(holder, Field::AddressOrChildren, RecordLists::uRemove(table.at(holder).addressOrChildren, n)))
+    if (!writer.setBool(n, Field::PickedUp, true) || !LiveEntries::detachFromHolder(writer, n))
         return false;
     if (!writer.setText(FixedRecords::NewItems, Field::SearchKey,
                         RecordLists::starRemove(table.at(FixedRecords::NewItems).searchKey, n)))

@@ -3,6 +3,7 @@
 #include "access/passwordchange.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
+#include "widgets/ui_slide.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +34,12 @@ SettingsPanel::SettingsPanel(QWidget *parent, SessionState &state, QWidget *bott
     connect(m_confirm, &PictureButton::clicked, this, &SettingsPanel::ChangePassword);
     connect(m_cancel, &PictureButton::clicked, this, &QWidget::hide);
 
-    m_slide.setInterval(SlideStepMs);
-    connect(&m_slide, &QTimer::timeout, this, &SettingsPanel::slideStep);
+    m_slide = new Slide(this, SlideSteps, SlideStepMs, [this](int done) {
+        move(x(), y() - 1);
+        // Out of the bar at last: the panel goes in front of it.
+        if (done == SlideSteps)
+            raise();
+    });
 }
 
 void SettingsPanel::buildBoxes()
@@ -77,18 +82,12 @@ void SettingsPanel::OpenSettingsPanel()
     move(0, m_bottomBar->y() - Height + HiddenBehindBar);
     QWidget::setVisible(true);
     m_boxes[0]->setFocus();
-    // Timer steps, not a wait loop: no other handler runs inside this one.
-    m_stepsLeft = SlideSteps;
-    m_slide.start();
+    m_slide->start();
 }
 
-void SettingsPanel::slideStep()
+bool SettingsPanel::isSliding() const
 {
-    move(x(), y() - 1);
-    if (--m_stepsLeft > 0)
-        return;
-    m_slide.stop();
-    raise();
+    return m_slide->isActive();
 }
 
 void SettingsPanel::ChangePassword()
@@ -122,7 +121,7 @@ void SettingsPanel::ChangePassword()
 void SettingsPanel::setVisible(bool visible)
 {
     if (!visible) {
-        m_slide.stop();
+        m_slide->stop();
         clearBoxes();
     }
     QWidget::setVisible(visible);

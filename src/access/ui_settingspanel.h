@@ -2,7 +2,6 @@
 
 #include "widgets/ui_controls.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +11,7 @@ class PictureButton;
 class QLabel;
 class QLineEdit;
 class RecordDatabase;
+class Slide;
 struct SessionState;
 
 // The settings panel "密码设置": sets, changes or removes the collection's password. It slides up out
@@ -38,7 +38,9 @@ public:
     void OpenSettingsPanel();
     void ChangePassword();
 
-    bool isSliding() const { return m_slide.isActive(); }
+    bool isSliding() const;
+    // The slide out of the bottom bar, for tests that do not wait on it.
+    Slide *slide() const { return m_slide; }
     QString message() const;
     // Why the database refused the last change ("更改密码失败"); after a success, empty unless the
     // collection could not be reopened.
@@ -53,7 +55,6 @@ public:
 
 private:
     void buildBoxes();
-    void slideStep();
     void clearBoxes();
     void setMessage(const QString &text);
 
@@ -67,6 +68,5 @@ private:
     PictureButton *m_confirm = nullptr;
     PictureButton *m_cancel = nullptr;
     QString m_error;
-    QTimer m_slide;
-    int m_stepsLeft = 0;
+    Slide *m_slide = nullptr;
 };

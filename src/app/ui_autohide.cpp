@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "widgets/sessionstate.h"
+#include "widgets/ui_slide.h"
 
 #include <QWidget>
 
@@ -11,8 +12,18 @@ AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sideb
 {
     m_watch.setInterval(PeriodMs);
     connect(&m_watch, &QTimer::timeout, this, &AutoHide::check);
-    m_slide.setInterval(SlideStepMs);
-    connect(&m_slide, &QTimer::timeout, this, &AutoHide::slideStep);
+    m_slide =
+        new Slide(this, SlideSteps, SlideStepMs, [this](int) { m_pullTab->move(m_pullTab->x(), m_pullTab->y() + 1); });
+}
+
+bool AutoHide::isSliding() const
+{
+    return m_slide->isActive();
+}
+
+int AutoHide::slideStepsDone() const
+{
+    return m_slide->stepsDone();
 }
 
 bool AutoHide::keepsSidebar(int pointerX, int backdropLeft)
@@ -42,24 +53,15 @@ void AutoHide::check()
     m_pullTab->move(m_pullTab->x(), -SlideSteps);
     m_pullTab->show();
     m_pullTab->raise();
-    m_step = 0;
-    m_slide.start();
+    m_slide->start();
     Q_EMIT sidebarHidden();
-}
-
-void AutoHide::slideStep()
-{
-    ++m_step;
-    m_pullTab->move(m_pullTab->x(), m_pullTab->y() + 1);
-    if (m_step >= SlideSteps)
-        m_slide.stop();
 }
 
 void AutoHide::returnFromPullTab()
 {
     if (m_sidebar->isVisible())
         return;
-    m_slide.stop();
+    m_slide->stop();
     if (m_pullTab->x() != m_backdrop->x())
         m_pullTab->move(m_backdrop->x(), m_pullTab->y());
     m_pullTab->hide();

@@ -5,6 +5,7 @@
 
 class Platform;
 class QWidget;
+class Slide;
 struct SessionState;
 
 // The auto-hide watch of the backdrop and the pull tab. Every 100 ms the watch looks at the pointer's
@@ -32,9 +33,12 @@ public:
     void arm();
     void stop();
     bool isArmed() const { return m_watch.isActive(); }
-    bool isSliding() const { return m_slide.isActive(); }
+    bool isSliding() const;
     // One-pixel steps the pull tab has made since it last started to slide.
-    int slideStepsDone() const { return m_step; }
+    int slideStepsDone() const;
+    // The watch's timer and the pull tab's slide, for tests that do not wait on them.
+    QTimer *watchTimer() { return &m_watch; }
+    Slide *slide() const { return m_slide; }
     // One look of the watch at the pointer.
     void check();
     // The pointer reached the pull tab.
@@ -45,8 +49,6 @@ Q_SIGNALS:
     void sidebarReturned();
 
 private:
-    void slideStep();
-
     Platform &m_platform;
     const SessionState &m_state;
     QWidget *m_sidebar;
@@ -54,6 +56,5 @@ private:
     QWidget *m_pullTab;
     QWidget *m_popup = nullptr;
     QTimer m_watch;
-    QTimer m_slide;
-    int m_step = 0;
+    Slide *m_slide = nullptr;
 };

@@ -30,7 +30,6 @@ constexpr int SidebarWidth = Controls::SidebarWidth;
 constexpr int BottomBarVisible = 34;
 constexpr int PopupOffset = 300; // the popup's left edge, from the backdrop's left edge
 constexpr int CoverDelayMs = 1000;
-constexpr int BlinkPeriodMs = 500;
 } // namespace
 
 SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
@@ -48,6 +47,7 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_views->setBottomBar(m_bottomBar);
     buildStartCover();
     connect(m_views, &SidebarViews::writeFailed, this, &SidebarWindow::reportWriteFailure);
+    m_blinkTimer.setInterval(PickupControl::BlinkPeriodMs);
     connect(&m_blinkTimer, &QTimer::timeout, m_views, &SidebarViews::toggleInsertionLine);
     m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
     m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
@@ -75,6 +75,7 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     connect(m_clickMap, &ClickMap::writeFailed, this, &SidebarWindow::reportWriteFailure);
 
     m_coverTimer.setSingleShot(true);
+    m_coverTimer.setInterval(CoverDelayMs);
     connect(&m_coverTimer, &QTimer::timeout, m_startCover, &QWidget::hide);
 }
 
@@ -187,8 +188,7 @@ void SidebarWindow::showRoad(StartupDecision::Road road)
     default:
         prepareForLoad();
         show();
-        m_collection->open(m_state.CurrentPassword);
-        LoadCollection();
+        openAndLoad();
         break;
     }
 }
@@ -281,7 +281,15 @@ void SidebarWindow::startUsing()
     m_startCover->hide();
     prepareForLoad();
     show();
-    m_collection->open(m_state.CurrentPassword);
+    openAndLoad();
+}
+
+void SidebarWindow::openAndLoad()
+{
+    if (!m_collection->open(m_state.CurrentPassword)) {
+        fail(m_collection->errorString());
+        return;
+    }
     LoadCollection();
 }
 
@@ -331,7 +339,7 @@ void SidebarWindow::fillPickupPopupAtLoad()
     }
     m_state.PickupPending = !m_collection->heldAtLoad().isEmpty();
     if (m_state.PickupPending) {
-        m_blinkTimer.start(BlinkPeriodMs);
+        m_blinkTimer.start();
         m_popup->setListHeight(m_state.RowHeight * m_popup->rowCount() + 3);
         placePickupPopupAtPointer();
         m_popup->show();
@@ -352,7 +360,7 @@ void SidebarWindow::ShowCollection()
     m_views->ShowCollection();
     m_passwordPanel->hideProgressBar();
     m_passwordPanel->setButtonsVisible(false);
-    m_coverTimer.start(CoverDelayMs);
+    m_coverTimer.start();
     m_platform.releaseIdleMemory();
     if (m_pullTab)
         m_pullTab->raise();
@@ -376,14 +384,16 @@ void SidebarWindow::endRun(bool restart)
     m_ended = true;
     if (m_autoHide)
         m_autoHide->stop();
-    bool iconsSaved = true;
+    bool saved = true;
     if (m_collection) {
         // The list shown reopens at the same place next time.
         if (m_loaded && m_collection->database().isOpen())
-            m_views->storePositionAtExit();
-        iconsSaved = retryIconSave();
-        if (!restart)
-            m_collection->database().close();
+            saved = m_views->storePositionAtExit();
+        saved = retryIconSave() && saved;
+        // Ended during the load, the load's scan still holds the file and the journal cannot be
+        // folded in yet; that is told too, but nothing of this run was written, so nothing is lost.
+        if (!restart && !closeDatabase() && m_loaded)
+            saved = false;
     }
     PasswordChange::wipe(m_state.CurrentPassword);
     QString restartError;
@@ -397,9 +407,9 @@ void SidebarWindow::endRun(bool restart)
         m_backdrop->hide();
     if (m_popup)
         m_popup->hide();
-    // The pictures changed in this run are lost, or no new instance runs; the failure is on standard
-    // error already.
-    Q_EMIT finished(iconsSaved && handedOver ? 0 : 1);
+    // Something of this run did not reach the files, or no new instance runs. Every such failure is
+    // on standard error already: the window is gone, so the exit code is all that is left to tell it.
+    Q_EMIT finished(saved && handedOver ? 0 : 1);
 }
 
 void SidebarWindow::fail(const QString &message)
@@ -409,10 +419,20 @@ void SidebarWindow::fail(const QString &message)
     m_ended = true;
     // Nothing was written; the file is left as found while the message waits for the user.
     if (m_collection)
-        m_collection->database().close();
+        closeDatabase();
     m_platform.releaseGuard();
     Q_EMIT fatalError(message);
     Q_EMIT finished(1);
+}
+
+bool SidebarWindow::closeDatabase()
+{
+    RecordDatabase &db = m_collection->database();
+    if (db.close())
+        return true;
+    // The changes stay in the journal, which the next open reads; the file alone lacks them.
+    reportWriteFailure(db.errorString());
+    return false;
 }
 
 void SidebarWindow::closeEvent(QCloseEvent *event)

@@ -44,7 +44,8 @@ public:
 
     void LoadCollection();
     void ShowCollection();
-    // Stores the list position, closes the collection and ends the run (finished(0)).
+    // Stores the list position, closes the collection and ends the run: finished(0), or finished(1)
+    // when something of the run could not be written.
     void SaveAndExit();
     // Ends the run as SaveAndExit does and hands the data folder to a new instance of the program
     // (after an import or a restore); see transfer/restartprogram.h.
@@ -64,7 +65,9 @@ public:
     BackupPanel *backupPanel() const { return m_backupPanel; }
     // The bookmark and category editors with the ways to open them.
     EditorPanels *editors() const { return m_editors; }
+    // The insertion line's blink and the start cover's delay; tests may shorten them.
     QTimer *blinkTimer() { return &m_blinkTimer; }
+    QTimer *coverTimer() { return &m_coverTimer; }
     // The head area, path list, category bar and bookmark list with their operations.
     SidebarViews *views() const { return m_views; }
     // The recent-visits and new-items views.
@@ -90,6 +93,8 @@ private:
     void layOut(const QSize &screen);
     void showRoad(StartupDecision::Road road);
     void prepareForLoad();
+    // Opens the collection with CurrentPassword and loads it; a failure ends the run.
+    void openAndLoad();
     void Unlock();
     void startUsing();
     void fillPickupPopupAtLoad();
@@ -106,6 +111,9 @@ private:
     bool retryIconSave();
     // Writes "333.eil" and "336.eil" into the data folder from the icon lists.
     void exportIconLists();
+    // Closes the collection database, folding its journal into the file; a failure goes to standard
+    // error.
+    bool closeDatabase();
 
     Platform &m_platform;
     DataFolder m_folder;

@@ -7,7 +7,8 @@ namespace PutDownRules {
 
 int markedRow(int insertLabelTop, int listTop, int rowHeight)
 {
-    // Integer division truncates towards zero, as the rule asks.
+    // The row holding the point 7 pixels below the label's top. Integer division truncates towards
+    // zero, so a point less than a row above the list still marks row 0.
     return rowHeight > 0 ? (insertLabelTop - listTop + 7) / rowHeight : 0;
 }
 

@@ -3,9 +3,11 @@
 
 #include "artwork/artwork.h"
 #include "edit/editorhost.h"
+#include "edit/liveentries.h"
 #include "store/collection.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
+#include "widgets/ui_slide.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,8 +19,6 @@ namespace {
 
 const QString AddQuestion = QStringLiteral("添加新的收藏?");
 const QString DeleteQuestion = QStringLiteral("是否删除收藏?");
-// Any text but the delete question keeps Yes adding, so a failed addition can be tried again.
-const QString SaveFailed = QStringLiteral("保存失败,请再试一次");
 
 constexpr int LargeSide = IconLists::LargeSize;
 constexpr int SmallSide = IconLists::SmallSize;
@@ -44,22 +44,14 @@ QImage renderWidget(QWidget *w, int side)
 
 } // namespace
 
-BookmarkEditor::BookmarkEditor(QWidget *window, SessionState &state) : QWidget(window), m_state(state)
+BookmarkEditor::BookmarkEditor(QWidget *window, SessionState &state)
+    : EditorPanel(window, state, "收藏图片框", "yy图片框1", QRect(0, 27, Width, 356), DeleteQuestion)
 {
-    setObjectName(QStringLiteral("收藏图片框"));
-    setAutoFillBackground(true);
-    setGeometry(0, Controls::ParkedTop, Width, 0);
-    setVisible(false);
-
-    m_inner = new QWidget(this);
-    m_inner->setObjectName(QStringLiteral("yy图片框1"));
-    m_inner->setGeometry(0, 27, Width, 356);
-    buildPreview(m_inner);
-    buildFields(m_inner);
-    buildButtons(m_inner);
-
-    m_slide.setInterval(SlideStepMs);
-    connect(&m_slide, &QTimer::timeout, this, &BookmarkEditor::slideStep);
+    buildPreview(inner());
+    buildFields(inner());
+    buildButtons({"yy图形按钮y", "yy图形按钮n", "yy图形按钮k", "yy图形按钮d", "yy图形按钮c", QRect(106, 309, 60, 20),
+                  QRect(174, 309, 60, 20), QRect(111, 309, 60, 20), QRect(21, 309, 60, 20), QRect(176, 309, 60, 20)});
+    m_slide = new Slide(this, SlideSteps, SlideStepMs, [this](int) { inner()->move(0, inner()->y() + 1); });
 }
 
 void BookmarkEditor::buildPreview(QWidget *inner)
@@ -91,10 +83,11 @@ void BookmarkEditor::buildPreview(QWidget *inner)
 
 void BookmarkEditor::buildFields(QWidget *inner)
 {
-    m_notice = Controls::transparentLabel(inner, "yy透明标签1", QRect(21, 94, 219, 12));
-    QFont small = m_notice->font();
+    QLabel *notice = Controls::transparentLabel(inner, "yy透明标签1", QRect(21, 94, 219, 12));
+    QFont small = notice->font();
     small.setPixelSize(11);
-    m_notice->setFont(small);
+    notice->setFont(small);
+    setNoticeLabel(notice);
 
     m_title = new QLineEdit(inner);
     m_title->setObjectName(QStringLiteral("yy标题编辑框"));
@@ -112,20 +105,6 @@ void BookmarkEditor::buildFields(QWidget *inner)
                     QStringLiteral("地址"));
     attachClipboard(new ClickLabel(inner, "标签35", QStringLiteral("备注"), QRect(19, 204, 50, 16)), m_remark,
                     QStringLiteral("备注"));
-}
-
-void BookmarkEditor::buildButtons(QWidget *inner)
-{
-    m_yes = new PictureButton(inner, "yy图形按钮y", QStringLiteral("是"), QRect(106, 309, 60, 20));
-    m_no = new PictureButton(inner, "yy图形按钮n", QStringLiteral("否"), QRect(174, 309, 60, 20));
-    m_ok = new PictureButton(inner, "yy图形按钮k", QStringLiteral("确定"), QRect(111, 309, 60, 20));
-    m_delete = new PictureButton(inner, "yy图形按钮d", QStringLiteral("删除"), QRect(21, 309, 60, 20));
-    m_cancel = new PictureButton(inner, "yy图形按钮c", QStringLiteral("取消"), QRect(176, 309, 60, 20));
-    connect(m_yes, &PictureButton::clicked, this, &BookmarkEditor::Yes);
-    connect(m_no, &PictureButton::clicked, this, &BookmarkEditor::No);
-    connect(m_ok, &PictureButton::clicked, this, &BookmarkEditor::Ok);
-    connect(m_delete, &PictureButton::clicked, this, &BookmarkEditor::Delete);
-    connect(m_cancel, &PictureButton::clicked, this, &BookmarkEditor::Cancel);
 }
 
 // Left button: the box's text to the clipboard; right button: the clipboard's text replaces the box's.
@@ -148,15 +127,6 @@ void BookmarkEditor::attachClipboard(ClickLabel *caption, QWidget *box, const QS
     });
 }
 
-void BookmarkEditor::showButtons(bool question)
-{
-    m_yes->setVisible(question);
-    m_no->setVisible(question);
-    m_ok->setVisible(!question);
-    m_delete->setVisible(!question);
-    m_cancel->setVisible(!question);
-}
-
 void BookmarkEditor::setFieldsEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_address),
@@ -167,7 +137,7 @@ void BookmarkEditor::setFieldsEnabled(bool enabled)
 
 void BookmarkEditor::openForNew(const QString &title, const QString &address, const QString &remark)
 {
-    m_slide.stop();
+    m_slide->stop();
     m_record = 0;
     m_title->setText(title);
     m_address->setText(address);
@@ -176,17 +146,15 @@ void BookmarkEditor::openForNew(const QString &title, const QString &address, co
     showButtons(true);
     setFieldsEnabled(true);
     showPlainFrame();
-    placeAndShow();
+    placeAndShow(m_title);
 }
 
 void BookmarkEditor::openForRecord(int n)
 {
-    if (!m_collection || n <= 2 || !m_collection->table().contains(n))
+    if (!m_collection || !LiveEntries::isBookmark(m_collection->table(), n))
         return;
     const EntryRecord &r = m_collection->record(n);
-    if (r.isFree || r.isCategory())
-        return;
-    m_slide.stop();
+    m_slide->stop();
     m_record = n;
     setNotice(QString());
     showButtons(false);
@@ -200,9 +168,8 @@ void BookmarkEditor::openForRecord(int n)
     m_iconBox->hide();
     m_frame->setPixmap(QPixmap::fromImage(storedPicture(r.imageIndex)));
     m_frame->show();
-    placeAndShow();
-    m_stepsLeft = SlideSteps;
-    m_slide.start();
+    placeAndShow(m_title);
+    m_slide->start();
 }
 
 // The picture of slot j over white, from the list itself: the copy of the file's bytes lags behind
@@ -215,29 +182,15 @@ QImage BookmarkEditor::storedPicture(int j) const
     return picture.isNull() ? artwork::plainFrame(LargeSide) : overWhite(picture, LargeSide);
 }
 
-void BookmarkEditor::placeAndShow()
+void BookmarkEditor::closeEditors()
 {
-    const PanelPlacement place = m_host ? PanelPlacement::of(m_host->panelFrame()) : PanelPlacement();
-    setGeometry(0, place.top, Width, place.height);
-    m_inner->move(0, place.innerTop);
-    show();
-    raise();
-    m_title->setFocus();
+    m_slide->stop();
+    EditorPanel::closeEditors();
 }
 
-void BookmarkEditor::slideStep()
+bool BookmarkEditor::isSliding() const
 {
-    m_inner->move(0, m_inner->y() + 1);
-    if (--m_stepsLeft <= 0)
-        m_slide.stop();
-}
-
-void BookmarkEditor::closeEditor()
-{
-    m_slide.stop();
-    hide();
-    if (m_partner)
-        m_partner->hide();
+    return m_slide->isActive();
 }
 
 void BookmarkEditor::showPlainFrame()
@@ -287,16 +240,6 @@ IconCapture BookmarkEditor::capture()
     return {artwork::png(large), artwork::png(small)};
 }
 
-QString BookmarkEditor::notice() const
-{
-    return m_notice->text();
-}
-
-void BookmarkEditor::setNotice(const QString &text)
-{
-    m_notice->setText(text);
-}
-
 QString BookmarkEditor::title() const
 {
     return m_title->text();
@@ -317,39 +260,17 @@ BookmarkText BookmarkEditor::texts() const
     return {title().toUtf8(), address().toUtf8(), remark().toUtf8()};
 }
 
-void BookmarkEditor::Delete()
+void BookmarkEditor::buttonPressed()
 {
     Q_EMIT iconFetchCancelRequested();
-    setNotice(DeleteQuestion);
-    showButtons(true);
-    setFieldsEnabled(false);
 }
 
 void BookmarkEditor::Yes()
 {
-    Q_EMIT iconFetchCancelRequested();
     if (notice() == DeleteQuestion)
         deleteBookmark();
     else
         addBookmark();
-}
-
-void BookmarkEditor::No()
-{
-    Q_EMIT iconFetchCancelRequested();
-    if (notice() == DeleteQuestion) {
-        showButtons(false);
-        setNotice(QString());
-    } else {
-        closeEditor();
-    }
-    setFieldsEnabled(true);
-}
-
-void BookmarkEditor::Cancel()
-{
-    Q_EMIT iconFetchCancelRequested();
-    closeEditor();
 }
 
 // Shows why the texts cannot be stored; the title is looked at first.
@@ -370,7 +291,6 @@ bool BookmarkEditor::refused()
 
 void BookmarkEditor::Ok()
 {
-    Q_EMIT iconFetchCancelRequested();
     if (refused() || !m_collection || m_record == 0)
         return;
     BookmarkEdits edits(m_collection->writer(), m_collection->icons());
@@ -382,7 +302,7 @@ void BookmarkEditor::Ok()
     }
     if (m_host)
         m_host->redrawRow(m_record);
-    closeEditor();
+    closeEditors();
 }
 
 void BookmarkEditor::addBookmark()
@@ -401,7 +321,7 @@ void BookmarkEditor::addBookmark()
         if (m_state.CurrentCategory == FixedRecords::NewItems)
             m_host->insertRowAtTop(n);
     }
-    closeEditor();
+    closeEditors();
 }
 
 void BookmarkEditor::deleteBookmark()
@@ -419,5 +339,5 @@ void BookmarkEditor::deleteBookmark()
         m_host->showNewCount();
     }
     setFieldsEnabled(true);
-    closeEditor();
+    closeEditors();
 }

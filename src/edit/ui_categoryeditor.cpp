@@ -3,10 +3,12 @@
 
 #include "edit/categoryedits.h"
 #include "edit/editorhost.h"
+#include "edit/liveentries.h"
 #include "store/collection.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -18,55 +20,23 @@ const QString Deleting = QStringLiteral("分类删除中...");
 // A category on the way to the open category (reachable through the search) stays; Yes then does
 // nothing and No closes, as after any other notice.
 const QString InUse = QStringLiteral("分类正在使用,不能删除");
-// Yes acts by the question shown, so only OK's failure replaces the notice with this.
-const QString SaveFailed = QStringLiteral("保存失败,请再试一次");
 
 } // namespace
 
-CategoryEditor::CategoryEditor(QWidget *window, SessionState &state) : QWidget(window), m_state(state)
+CategoryEditor::CategoryEditor(QWidget *window, SessionState &state)
+    : EditorPanel(window, state, "分类图片框", "fl图片框1", QRect(3, 8, 254, 152), DeleteQuestion)
 {
-    setObjectName(QStringLiteral("分类图片框"));
-    setAutoFillBackground(true);
-    setGeometry(0, Controls::ParkedTop, Width, 0);
-    setVisible(false);
-
-    m_inner = new QWidget(this);
-    m_inner->setObjectName(QStringLiteral("fl图片框1"));
-    m_inner->setGeometry(3, 8, 254, 152);
-    m_name = new QLineEdit(m_inner);
+    m_name = new QLineEdit(inner());
     m_name->setObjectName(QStringLiteral("fl标题编辑框"));
     m_name->setGeometry(18, 75, 218, 22);
-    m_notice = Controls::transparentLabel(m_inner, "fl透明标签1", QRect(18, 43, 214, 24));
-
-    m_yes = new PictureButton(m_inner, "fl图形按钮y", QStringLiteral("是"), QRect(103, 106, 60, 20));
-    m_no = new PictureButton(m_inner, "fl图形按钮n", QStringLiteral("否"), QRect(174, 106, 60, 20));
-    m_ok = new PictureButton(m_inner, "fl图形按钮k", QStringLiteral("确定"), QRect(107, 106, 60, 20));
-    m_delete = new PictureButton(m_inner, "fl图形按钮d", QStringLiteral("删除"), QRect(21, 106, 60, 20));
-    m_cancel = new PictureButton(m_inner, "fl图形按钮c", QStringLiteral("取消"), QRect(178, 106, 60, 20));
-    connect(m_yes, &PictureButton::clicked, this, &CategoryEditor::Yes);
-    connect(m_no, &PictureButton::clicked, this, &CategoryEditor::No);
-    connect(m_ok, &PictureButton::clicked, this, &CategoryEditor::Ok);
-    connect(m_delete, &PictureButton::clicked, this, &CategoryEditor::Delete);
-    connect(m_cancel, &PictureButton::clicked, this, &CategoryEditor::closeEditors);
+    setNoticeLabel(Controls::transparentLabel(inner(), "fl透明标签1", QRect(18, 43, 214, 24)));
+    buildButtons({"fl图形按钮y", "fl图形按钮n", "fl图形按钮k", "fl图形按钮d", "fl图形按钮c", QRect(103, 106, 60, 20),
+                  QRect(174, 106, 60, 20), QRect(107, 106, 60, 20), QRect(21, 106, 60, 20), QRect(178, 106, 60, 20)});
 }
 
-void CategoryEditor::showButtons(bool question)
+void CategoryEditor::setFieldsEnabled(bool enabled)
 {
-    m_yes->setVisible(question);
-    m_no->setVisible(question);
-    m_ok->setVisible(!question);
-    m_delete->setVisible(!question);
-    m_cancel->setVisible(!question);
-}
-
-QString CategoryEditor::notice() const
-{
-    return m_notice->text();
-}
-
-void CategoryEditor::setNotice(const QString &text)
-{
-    m_notice->setText(text);
+    m_name->setEnabled(enabled);
 }
 
 QString CategoryEditor::name() const
@@ -81,57 +51,20 @@ void CategoryEditor::openForNew()
     setNotice(AddQuestion);
     m_name->clear();
     m_name->setEnabled(true);
-    placeAndShow();
+    placeAndShow(m_name);
 }
 
 void CategoryEditor::openForRecord(int n)
 {
-    if (!m_collection || !m_collection->table().contains(n) || n == FixedRecords::NewItems)
+    if (!m_collection || !LiveEntries::isCategory(m_collection->table(), n))
         return;
     const EntryRecord &r = m_collection->record(n);
-    if (r.isFree || !r.isCategory())
-        return;
     m_record = n;
     setNotice(QString());
     showButtons(false);
     m_name->setText(QString::fromUtf8(r.title));
     m_name->setEnabled(true);
-    placeAndShow();
-}
-
-void CategoryEditor::placeAndShow()
-{
-    const PanelPlacement place = m_host ? PanelPlacement::of(m_host->panelFrame()) : PanelPlacement();
-    setGeometry(0, place.top, Width, place.height);
-    m_inner->move(m_inner->x(), place.innerTop);
-    show();
-    raise();
-    m_name->setFocus();
-}
-
-void CategoryEditor::closeEditors()
-{
-    hide();
-    if (m_partner)
-        m_partner->hide();
-}
-
-void CategoryEditor::Delete()
-{
-    setNotice(DeleteQuestion);
-    showButtons(true);
-    m_name->setEnabled(false);
-}
-
-void CategoryEditor::No()
-{
-    if (notice() == DeleteQuestion) {
-        showButtons(false);
-        setNotice(QString());
-    } else {
-        closeEditors();
-    }
-    m_name->setEnabled(true);
+    placeAndShow(m_name);
 }
 
 void CategoryEditor::Yes()
@@ -216,7 +149,7 @@ void CategoryEditor::deleteWithContents()
         return;
     // The whole deletion runs inside this click; the notice is painted before it starts.
     setNotice(Deleting);
-    m_notice->repaint();
+    noticeLabel()->repaint();
     CategoryEdits edits(m_collection->writer(), m_collection->icons());
     switch (edits.removeWithContents(m_record)) {
     case CategoryEdits::Deletion::Deleted:

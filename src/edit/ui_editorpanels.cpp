@@ -8,20 +8,20 @@ EditorPanels::EditorPanels(QWidget *window, SessionState &state)
 {
     m_bookmarks->setPartner(m_categories);
     m_categories->setPartner(m_bookmarks);
-    connect(m_bookmarks, &BookmarkEditor::writeFailed, this, &EditorPanels::writeFailed);
-    connect(m_categories, &CategoryEditor::writeFailed, this, &EditorPanels::writeFailed);
+    for (EditorPanel *panel : panels())
+        connect(panel, &EditorPanel::writeFailed, this, &EditorPanels::writeFailed);
 }
 
 void EditorPanels::setCollection(Collection *collection)
 {
-    m_bookmarks->setCollection(collection);
-    m_categories->setCollection(collection);
+    for (EditorPanel *panel : panels())
+        panel->setCollection(collection);
 }
 
 void EditorPanels::setHost(EditorHost *host)
 {
-    m_bookmarks->setHost(host);
-    m_categories->setHost(host);
+    for (EditorPanel *panel : panels())
+        panel->setHost(host);
 }
 
 void EditorPanels::openBookmarkEditorForRecord(int n)
@@ -42,4 +42,9 @@ void EditorPanels::openCategoryEditorForRecord(int n)
 void EditorPanels::openCategoryEditorForNew()
 {
     m_categories->openForNew();
+}
+
+std::array<EditorPanel *, 2> EditorPanels::panels() const
+{
+    return {m_bookmarks, m_categories};
 }

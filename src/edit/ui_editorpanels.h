@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 class BookmarkEditor;
 class CategoryEditor;
+class EditorPanel;
 class Collection;
 class EditorHost;
 class QWidget;
@@ -39,6 +42,8 @@ Q_SIGNALS:
     void writeFailed(const QString &message);
 
 private:
+    std::array<EditorPanel *, 2> panels() const;
+
     BookmarkEditor *m_bookmarks;
     CategoryEditor *m_categories;
 };

@@ -86,7 +86,7 @@ void PickupControl::showPickedUp(int n, bool first)
     if (first) {
         s.PickupPending = true;
         m_views->setPickupMode(true);
-        m_blinkTimer->start(BlinkPeriodMs);
+        m_blinkTimer->start();
         p->centreOn(m_views->context().platform.pointerPosition().y());
     }
     // Shown beside the sidebar only; a hidden sidebar brings the popup back with it.

@@ -16,6 +16,7 @@ class PickupControl : public QObject
 {
     Q_OBJECT
 public:
+    // The insertion line blinks at this period while entries are held.
     static constexpr int BlinkPeriodMs = 500;
 
     PickupControl(SidebarViews *views, QTimer *blinkTimer);

@@ -16,7 +16,9 @@ QString fixedRecordsProblem(const EntryTable &table)
         if (r.isFree)
             return QStringLiteral("record %1, a fixed category, is marked free").arg(n);
         if (!r.isCategory())
-            return QStringLiteral("record %1, a fixed category, has image index %2 where 0 belongs").arg(n).arg(r.imageIndex);
+            return QStringLiteral("record %1, a fixed category, has image index %2 where 0 belongs")
+                .arg(n)
+                .arg(r.imageIndex);
     }
     return {};
 }
@@ -27,7 +29,12 @@ Collection::Collection(const DataFolder &folder) : m_folder(folder), m_writer(m_
 
 bool Collection::open(const QByteArray &password)
 {
-    m_db.close();
+    // A database still open is closed first, which folds its journal in; if that fails, the reason
+    // is kept rather than lost behind a reopening.
+    if (m_db.isOpen() && !m_db.close()) {
+        m_error = m_db.errorString();
+        return false;
+    }
     if (!m_db.open(m_folder.collectionPath(), password)) {
         m_error = m_db.errorString();
         return false;

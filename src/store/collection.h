@@ -23,6 +23,7 @@ public:
     CollectionWriter &writer() { return m_writer; }
     IconLists &icons() { return m_icons; }
 
+    // Opens the collection database; false with errorString() naming the file and the reason.
     bool open(const QByteArray &password);
     // Reads every record into the table and loads both icon lists; progress as CollectionLoader's.
     // False for a database that cannot be read or lacks its fixed records 1 and 2 (both categories),

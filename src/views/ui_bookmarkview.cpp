@@ -13,6 +13,7 @@
 #include "views/ui_viewcontext.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
+#include "widgets/ui_slide.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -29,8 +30,10 @@ BookmarkView::BookmarkView(ViewContext &context, BookmarkPanel *panel, CategoryB
                            HeadArea *head)
     : QObject(panel), m_context(context), m_panel(panel), m_bar(bar), m_path(path), m_head(head)
 {
-    m_slide.setInterval(SlideStepMs);
-    connect(&m_slide, &QTimer::timeout, this, &BookmarkView::slideStep);
+    m_slide = new Slide(this, SlideSteps, SlideStepMs, [this](int done) {
+        QScrollBar *scrollBar = m_panel->scrollBar();
+        scrollBar->move(BookmarkPanel::ScrollBarOut - done, scrollBar->y());
+    });
     m_autoScroll.setSingleShot(true);
     m_autoScroll.setInterval(AutoScrollDelayMs);
     connect(&m_autoScroll, &QTimer::timeout, this, [this] { scrollBy(1); });
@@ -309,24 +312,19 @@ void BookmarkView::placeScrollBar()
 
 void BookmarkView::moveScrollBarOut()
 {
-    m_slide.stop();
+    m_slide->stop();
     QScrollBar *bar = m_panel->scrollBar();
     bar->move(BookmarkPanel::ScrollBarOut, bar->y());
 }
 
 void BookmarkView::slideScrollBarIn()
 {
-    m_slideStep = 0;
-    m_slide.start();
+    m_slide->start();
 }
 
-void BookmarkView::slideStep()
+bool BookmarkView::isSliding() const
 {
-    ++m_slideStep;
-    QScrollBar *bar = m_panel->scrollBar();
-    bar->move(BookmarkPanel::ScrollBarOut - m_slideStep, bar->y());
-    if (m_slideStep >= SlideSteps)
-        m_slide.stop();
+    return m_slide->isActive();
 }
 
 void BookmarkView::hoverAt(const QPoint &pos)

@@ -11,6 +11,7 @@ class BookmarkPanel;
 class CategoryBar;
 class HeadArea;
 class PathPanel;
+class Slide;
 struct ViewContext;
 
 // The operations of the bookmark list: filling a category's page, sizing and placing the list,
@@ -47,8 +48,8 @@ public:
     // Shows the number of entries in the new-items list.
     void ShowNewCount();
 
-    // Steps 2 to 7 of the refill for a category: CurrentChildren, CurrentPage from its h, the
-    // counters and page labels, and the rows of that page. Neither the mode nor the visibility changes.
+    // The refill of a category's page: CurrentChildren, CurrentPage from its h, the counters and page
+    // labels, and the rows of that page. Neither the icon mode nor the visibility changes.
     void fillCategoryPage(int category);
     // Adds rows for the entries of CurrentChildren on page `page` (page labels untouched).
     void fillRowsOfPage(int page);
@@ -80,7 +81,10 @@ public:
     // Moves the scroll bar out of view (left 260) and slides it back in: 19 one-pixel steps, 2 ms apart.
     void moveScrollBarOut();
     void slideScrollBarIn();
-    bool isSliding() const { return m_slide.isActive(); }
+    bool isSliding() const;
+    // The scroll bar's slide and the auto-scroll strip's delay, for tests that do not wait on them.
+    Slide *scrollBarSlide() const { return m_slide; }
+    QTimer *autoScrollTimer() { return &m_autoScroll; }
     void setListTop(int top);
     // Top of the bookmark area (the bottom of the category bar).
     int areaTop() const;
@@ -112,7 +116,6 @@ private:
     QImage background(const QString &path);
     void sizePopup();
     void showPage(int page);
-    void slideStep();
     void wheel(int angle);
 
     ViewContext &m_context;
@@ -121,8 +124,7 @@ private:
     PathPanel *m_path;
     HeadArea *m_head;
     QHash<QString, QImage> m_backgrounds;
-    QTimer m_slide;
-    int m_slideStep = 0;
+    Slide *m_slide = nullptr;
     QTimer m_autoScroll;
     int m_wheelRemainder = 0;
 };

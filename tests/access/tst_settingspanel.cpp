@@ -5,6 +5,7 @@
 #include "store/collection.h"
 #include "support/fakeplatform.h"
 #include "support/testcollection.h"
+#include "widgets/ui_slide.h"
 
 #include <QFile>
 #include <QLabel>
@@ -176,6 +177,7 @@ void TestSettingsPanel::ignoredWhileStartCoverShows()
 
     // Once the cover is gone (a second after the collection shows), the same click opens the panel.
     if (window.collection()->table().count() > 0) {
+        window.coverTimer()->setInterval(0);
         QTRY_VERIFY(!window.startCover()->isVisible());
         clickSettings(window);
         QVERIFY(window.settingsPanel()->isVisible());
@@ -201,9 +203,12 @@ void TestSettingsPanel::slidesUpAndEmptiesOnEveryOpening()
     QCOMPARE(panel->size(), QSize(260, 200));
     QCOMPARE(panel->y(), bar->y() - 200 + 20);
     QVERIFY(panel->isSliding());
+    QCOMPARE(panel->slide()->stepInterval(), 5);
     // The panel's lowest pixels start behind the bar.
     QWidget *atBarTop = window.childAt(130, bar->y() + 5);
     QVERIFY(atBarTop != panel && !panel->isAncestorOf(atBarTop));
+    // The steps run on the timer, one at a time.
+    panel->slide()->setStepInterval(0);
     QTRY_VERIFY(!panel->isSliding());
     QCOMPARE(panel->y() + panel->height(), bar->y());
     QCOMPARE(window.childAt(130, bar->y() - 5), panel);
@@ -238,8 +243,9 @@ void TestSettingsPanel::slidesUpAndEmptiesOnEveryOpening()
     clickSettings(window);
     clickButton(panel, "sz取消图形按钮");
     const int hiddenAt = panel->y();
-    QTest::qWait(3 * SettingsPanel::SlideStepMs);
     QVERIFY(!panel->isSliding());
+    // A step still due would run here.
+    QCoreApplication::processEvents();
     QCOMPARE(panel->y(), hiddenAt);
 }
 
@@ -288,7 +294,7 @@ void TestSettingsPanel::changePassword()
         QCOMPARE(window.state().CurrentPassword, inForce);
         SettingsPanel *panel = window.settingsPanel();
         clickSettings(window);
-        QTRY_VERIFY(!panel->isSliding());
+        panel->slide()->finish();
         PaintedTexts painted(panel->findChild<QLabel *>(QStringLiteral("密码提示框")));
 
         fill(panel, current, newPassword, confirm);
@@ -357,7 +363,7 @@ void TestSettingsPanel::failedChangeKeepsOldPassword()
         QCOMPARE(startShown(window, "old"), Road::Password);
         SettingsPanel *panel = window.settingsPanel();
         clickSettings(window);
-        QTRY_VERIFY(!panel->isSliding());
+        panel->slide()->finish();
         fill(panel, "old", "new", "new");
         {
             const FileSizeLimit limit(64 * 1024);

@@ -3,6 +3,7 @@
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
 #include "views/ui_pickuppopup.h"
+#include "widgets/ui_slide.h"
 
 #include <QTest>
 
@@ -82,6 +83,8 @@ void TestAutoHide::watchRunsOnItsTimer()
 {
     SidebarFixture f;
     QVERIFY(startedWithEntries(f));
+    QCOMPARE(f.window->autoHide()->watchTimer()->interval(), 100);
+    f.window->autoHide()->watchTimer()->setInterval(0);
     f.platform->movePointer(QPoint(100, 100));
     QTRY_VERIFY(!f.window->isVisible());
     QVERIFY(f.window->pullTab()->isVisible());
@@ -98,6 +101,8 @@ void TestAutoHide::pullTabSlidesDown()
     // The slide runs on a timer: the handler returns at once, with the tab still above the screen.
     QCOMPARE(tab->y(), -30);
     QVERIFY(watch->isSliding());
+    QCOMPARE(watch->slide()->stepInterval(), 5);
+    watch->slide()->setStepInterval(0);
     QTRY_COMPARE(tab->y(), 0);
     QVERIFY(!watch->isSliding());
     QCOMPARE(watch->slideStepsDone(), 30);
@@ -159,6 +164,7 @@ void TestAutoHide::heldEntriesFollowTheSidebar()
     QVERIFY(f.window->blinkTimer()->isActive());
     QWidget *line = f.views()->bookmarkPanel()->insertionLine();
     const bool shown = line->isVisible();
+    f.window->blinkTimer()->setInterval(0);
     QTRY_COMPARE(line->isVisible(), !shown);
 
     f.platform->movePointer(QPoint(1500, 10));

@@ -1,14 +1,15 @@
 #include "views/sidebarfixture.h"
 
 #include "access/filesizelimit.h"
+#include "artwork/artwork.h"
 #include "edit/ui_bookmarkeditor.h"
 #include "edit/ui_categoryeditor.h"
 #include "edit/ui_editorpanels.h"
-#include "artwork/artwork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 // Saves that fail in the running program reach the user: a notice in the head area until a save
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void editorKeepsTheEditForAnotherTry_data();
     void editorKeepsTheEditForAnotherTry();
     void iconSaveIsRetriedAtExit();
+    void failureAtExitEndsWithCodeOne();
     void failedExportShowsUntilAnExportSucceeds();
     void damagedIconFilesAreToldOnce();
 };
@@ -234,6 +236,31 @@ void TestSaveNotice::iconSaveIsRetriedAtExit()
     QVERIFY2(stored.load(f.collection.folder().smallListPath(), largePath), qPrintable(stored.errorString()));
     QCOMPARE(stored.largeList().count(), slotCount + 1);
     QCOMPARE(f.collection.integer(bookmark, "j"), slotCount);
+}
+
+// At exit there is no window left to tell a failure: the journal that cannot be folded into the file
+// is reported on standard error and the run ends with code 1. The changes are still in the journal,
+// where the next start finds them.
+void TestSaveNotice::failureAtExitEndsWithCodeOne()
+{
+    SidebarFixture f;
+    const int work = f.collection.addCategory(1, "Work");
+    f.collection.addBookmarks(work, 3);
+    QVERIFY(f.start());
+    f.enter(work);
+    const QByteArray path = "1@" + QByteArray::number(work) + '@';
+    QCOMPARE(f.record(1).path, path);
+
+    QSignalSpy finished(f.window.get(), &SidebarWindow::finished);
+    {
+        DiskFull full;
+        QVERIFY(full.limit.isActive());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^yendra: .*journal")));
+        f.window->SaveAndExit();
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    QCOMPARE(f.collection.text(1, "e"), path);
 }
 
 void TestSaveNotice::failedExportShowsUntilAnExportSucceeds()

@@ -199,6 +199,9 @@ void TestStartup::roads()
         QCOMPARE(window.collection()->record(3).title, QByteArray("First"));
         // The start cover goes one second after the collection shows.
         QVERIFY(window.startCover()->isVisible());
+        QVERIFY(window.coverTimer()->isActive());
+        QCOMPARE(window.coverTimer()->interval(), 1000);
+        window.coverTimer()->setInterval(0);
         QTRY_VERIFY(!window.startCover()->isVisible());
         break;
     default:

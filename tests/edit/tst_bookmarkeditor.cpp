@@ -4,6 +4,7 @@
 #include "fakeeditorhost.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
+#include "widgets/ui_slide.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,10 +38,7 @@ private Q_SLOTS:
 
 private:
     void click(const char *name, Qt::MouseButton button = Qt::LeftButton);
-    template<typename T> T *child(const char *name) const
-    {
-        return m_editor->findChild<T *>(QString::fromUtf8(name));
-    }
+    template <typename T> T *child(const char *name) const { return m_editor->findChild<T *>(QString::fromUtf8(name)); }
     bool visible(const char *name) const { return child<QWidget>(name)->isVisibleTo(m_editor); }
 
     std::unique_ptr<EditFixture> m_f;
@@ -182,7 +180,10 @@ void TestBookmarkEditor::editSlidesDownAndSaves()
     QCOMPARE(m_editor->title(), QStringLiteral("Docs"));
     QCOMPARE(m_editor->address(), QStringLiteral("http://docs.example/"));
     const int placed = (1046 - 181 - 2) / 10;
-    QTRY_VERIFY(!m_editor->isSliding());
+    QVERIFY(m_editor->isSliding());
+    QCOMPARE(m_editor->slide()->stepInterval(), 4);
+    m_editor->slide()->finish();
+    QVERIFY(!m_editor->isSliding());
     QCOMPARE(child<QWidget>("yy图片框1")->y(), placed + 20);
 
     child<QLineEdit>("yy标题编辑框")->setText(QString());
@@ -255,7 +256,8 @@ void TestBookmarkEditor::clipboardOnCaptions_data()
     QTest::addColumn<QString>("copied");
     QTest::addColumn<QString>("pasted");
     QTest::newRow("title") << QByteArray("标签34") << QStringLiteral("复制标题成功") << QStringLiteral("粘贴标题成功");
-    QTest::newRow("address") << QByteArray("标签36") << QStringLiteral("复制地址成功") << QStringLiteral("粘贴地址成功");
+    QTest::newRow("address") << QByteArray("标签36") << QStringLiteral("复制地址成功")
+                             << QStringLiteral("粘贴地址成功");
     QTest::newRow("remark") << QByteArray("标签35") << QStringLiteral("复制备注成功") << QStringLiteral("粘贴备注成功");
 }
 
@@ -265,7 +267,8 @@ void TestBookmarkEditor::clipboardOnCaptions()
     QFETCH(QString, copied);
     QFETCH(QString, pasted);
 
-    m_editor->openForNew(QStringLiteral("the title"), QStringLiteral("http://the/address"), QStringLiteral("the remark"));
+    m_editor->openForNew(QStringLiteral("the title"), QStringLiteral("http://the/address"),
+                         QStringLiteral("the remark"));
     const QStringList before{m_editor->title(), m_editor->address(), m_editor->remark()};
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("unrelated"));

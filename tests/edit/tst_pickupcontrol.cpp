@@ -59,8 +59,8 @@ QList<QByteArray> snapshot(const SidebarFixture &f)
 {
     QList<QByteArray> out;
     for (const EntryRecord &r : f.window->collection()->table()) {
-        out.append(r.title + '|' + r.addressOrChildren + '|' + r.remark + '|' + r.searchKey + '|' + r.path + '|' + QByteArray::number(r.parent) + '|' +
-                   QByteArray::number(r.pickedUp));
+        out.append(r.title + '|' + r.addressOrChildren + '|' + r.remark + '|' + r.searchKey + '|' + r.path + '|' +
+                   QByteArray::number(r.parent) + '|' + QByteArray::number(r.pickedUp));
     }
     return out;
 }
@@ -277,7 +277,9 @@ void TestPickupControl::insertionLineAndPopupFollowThePointer()
     // The line blinks while entries are held.
     QWidget *line = f.views()->bookmarkPanel()->insertionLine();
     const bool shown = line->isVisible();
-    QTRY_COMPARE_WITH_TIMEOUT(line->isVisible(), !shown, 2000);
+    QCOMPARE(f.window->blinkTimer()->interval(), 500);
+    f.window->blinkTimer()->setInterval(0);
+    QTRY_COMPARE(line->isVisible(), !shown);
 }
 
 void TestPickupControl::putDownInATemporaryViewChangesNothing_data()
@@ -374,7 +376,8 @@ void TestPickupControl::heldEntriesComeBackAfterARestart()
     // No place was marked since the start: they go to the end, not before a row the line never showed.
     f.bookmarks()->setScrollPosition(3);
     clickPopup(f);
-    QCOMPARE(RecordLists::childNumbers(f.record(1).addressOrChildren).mid(0, 4), (QList<int>{root[0], root[2], root[3], root[5]}));
+    QCOMPARE(RecordLists::childNumbers(f.record(1).addressOrChildren).mid(0, 4),
+             (QList<int>{root[0], root[2], root[3], root[5]}));
     QCOMPARE(RecordLists::childNumbers(f.record(1).addressOrChildren).size(), 7);
     const QString error = idleError(f);
     QVERIFY2(error.isEmpty(), qPrintable(error));

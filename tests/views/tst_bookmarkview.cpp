@@ -2,8 +2,8 @@
 
 #include "store/recordlists.h"
 #include "views/paging.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_pickuppopup.h"
+#include "widgets/ui_controls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +311,9 @@ void TestBookmarkView::autoScrollStripScrollsOneRow()
     f.collection.addBookmarks(1, 20);
     QVERIFY(f.start());
     ClickLabel *strip = f.views()->head()->autoScrollStrip();
+    QTimer *delay = f.bookmarks()->autoScrollTimer();
+    QCOMPARE(delay->interval(), 100);
+    delay->setInterval(0);
     Q_EMIT strip->hovered(QPoint(10, 10));
     Q_EMIT strip->hovered(QPoint(11, 10));
     QCOMPARE(f.scrollBar()->value(), 0);

@@ -2,6 +2,7 @@
 
 #include "app/ui_welcomepanel.h"
 #include "widgets/ui_controls.h"
+#include "widgets/ui_slide.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -161,7 +162,9 @@ void TestCategoryNavigator::goingUpStoresPathAndPointsThrough()
     QCOMPARE(f.platform->releaseCount, releases + 1);
     // The scroll bar slides back in from the right edge.
     QCOMPARE(f.scrollBar()->x(), 260);
-    QTRY_COMPARE(f.scrollBar()->x(), 241);
+    QVERIFY(f.bookmarks()->isSliding());
+    f.bookmarks()->scrollBarSlide()->finish();
+    QCOMPARE(f.scrollBar()->x(), 241);
 }
 
 void TestCategoryNavigator::enterAndBackKeepsPageAndRow()

@@ -1,0 +1,97 @@
+#include "edit/ui_editorpanel.h"
+
+#include "edit/editorhost.h"
+
+#include <QLabel>
+
+EditorPanel::EditorPanel(QWidget *window, SessionState &state, const char *objectName, const char *innerName,
+                         const QRect &innerGeometry, const QString &deleteQuestion)
+    : QWidget(window), m_state(state), m_deleteQuestion(deleteQuestion)
+{
+    setObjectName(QString::fromUtf8(objectName));
+    setAutoFillBackground(true);
+    setGeometry(0, Controls::ParkedTop, Width, 0);
+    setVisible(false);
+
+    m_inner = new QWidget(this);
+    m_inner->setObjectName(QString::fromUtf8(innerName));
+    m_inner->setGeometry(innerGeometry);
+}
+
+void EditorPanel::buildButtons(const Layout &layout)
+{
+    m_yes = new PictureButton(m_inner, layout.yes, QStringLiteral("是"), layout.yesAt);
+    m_no = new PictureButton(m_inner, layout.no, QStringLiteral("否"), layout.noAt);
+    m_ok = new PictureButton(m_inner, layout.ok, QStringLiteral("确定"), layout.okAt);
+    m_delete = new PictureButton(m_inner, layout.remove, QStringLiteral("删除"), layout.removeAt);
+    m_cancel = new PictureButton(m_inner, layout.cancel, QStringLiteral("取消"), layout.cancelAt);
+    const std::pair<PictureButton *, void (EditorPanel::*)()> actions[] = {
+        {m_yes, &EditorPanel::Yes},       {m_no, &EditorPanel::No},         {m_ok, &EditorPanel::Ok},
+        {m_delete, &EditorPanel::Delete}, {m_cancel, &EditorPanel::Cancel},
+    };
+    for (const auto &[button, action] : actions) {
+        connect(button, &PictureButton::clicked, this, [this, action = action] {
+            buttonPressed();
+            (this->*action)();
+        });
+    }
+}
+
+void EditorPanel::showButtons(bool question)
+{
+    m_yes->setVisible(question);
+    m_no->setVisible(question);
+    m_ok->setVisible(!question);
+    m_delete->setVisible(!question);
+    m_cancel->setVisible(!question);
+}
+
+QString EditorPanel::notice() const
+{
+    return m_notice->text();
+}
+
+void EditorPanel::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+}
+
+void EditorPanel::placeAndShow(QWidget *focus)
+{
+    const PanelPlacement place = m_host ? PanelPlacement::of(m_host->panelFrame()) : PanelPlacement();
+    setGeometry(0, place.top, Width, place.height);
+    m_inner->move(m_inner->x(), place.innerTop);
+    show();
+    raise();
+    focus->setFocus();
+}
+
+void EditorPanel::closeEditors()
+{
+    hide();
+    if (m_partner)
+        m_partner->hide();
+}
+
+void EditorPanel::Delete()
+{
+    setNotice(m_deleteQuestion);
+    showButtons(true);
+    setFieldsEnabled(false);
+}
+
+void EditorPanel::No()
+{
+    if (notice() == m_deleteQuestion) {
+        showButtons(false);
+        setNotice(QString());
+    } else {
+        closeEditors();
+    }
+    setFieldsEnabled(true);
+}
+
+void EditorPanel::Cancel()
+{
+    closeEditors();
+}

@@ -103,6 +103,10 @@ void SidebarWindow::buildStartCover()
         Q_EMIT finished(0);
     });
     connect(m_welcomePanel, &WelcomePanel::startRequested, this, &SidebarWindow::startUsing);
+    // An import hands the new collection to a new instance; a run that ends meanwhile stops it unchanged.
+    m_welcomePanel->setImportContext(&m_platform, m_folder);
+    connect(m_welcomePanel, &WelcomePanel::restartRequested, this, &SidebarWindow::RestartProgram);
+    connect(this, &SidebarWindow::finished, m_welcomePanel, &WelcomePanel::abandonImport);
 }
 
 void SidebarWindow::buildBottomBar()

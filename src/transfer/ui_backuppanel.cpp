@@ -40,7 +40,6 @@ BackupPanel::BackupPanel(QWidget *parent, SessionState &state, Platform &platfor
 
     m_message = Controls::label(this, "备份提示框", QString(), QRect(10, 42, 240, 32));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
     QFont small = m_message->font();
     small.setPixelSize(12);
     m_message->setFont(small);
@@ -183,13 +182,14 @@ QString BackupPanel::reopen(Collection *collection)
 
 QString BackupPanel::message() const
 {
-    return m_message->text();
+    return m_text;
 }
 
 void BackupPanel::setMessage(const QString &text, const QString &reason)
 {
-    m_message->setText(text);
-    // The line shows what fits; the whole reason stays reachable for whoever looks closer.
+    m_text = text;
+    // The line shows what fits on it; the whole reason stays reachable for whoever looks closer.
+    m_message->setText(m_message->fontMetrics().elidedText(text, Qt::ElideRight, m_message->width()));
     m_message->setToolTip(reason);
     m_error = reason;
 }

@@ -75,6 +75,7 @@ private:
     QWidget *m_settingsPanel = nullptr;
     std::function<Collection *()> m_collection;
     QLabel *m_message = nullptr;
+    QString m_text; // the message line's whole text; the line itself shows what fits
     QString m_error;
     QTimer m_slide;
     int m_stepsLeft = 0;

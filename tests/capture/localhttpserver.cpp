@@ -83,8 +83,8 @@ bool LocalHttpServer::answer(QTcpSocket *socket, const QString &path)
         head += "Connection: close\r\n";
     for (const QByteArray &h : r.headers)
         head += h + "\r\n";
-    socket->write(head + "\r\n");
-    socket->write(r.body);
+    // One write: a head sent apart from its body waits for the peer's delayed acknowledgement.
+    socket->write(head + "\r\n" + r.body);
     if (r.sendLength)
         return true;
     // Without a length, the end of the connection ends the body.

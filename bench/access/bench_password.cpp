@@ -6,7 +6,7 @@
 #include "access/passwordchange.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
-#include "store/sessionstate.h"
+#include "widgets/sessionstate.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>

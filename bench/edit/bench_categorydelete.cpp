@@ -1,7 +1,7 @@
 // Deleting a category together with 10,000 descendants: every record freed in one batch, the freed
 // bookmarks' slots turned white and the recent-visits list purged.
+#include "artwork/artwork.h"
 #include "edit/categoryedits.h"
-#include "store/artwork.h"
 #include "store/collection.h"
 #include "store/initialdata.h"
 #include "store/recordlists.h"

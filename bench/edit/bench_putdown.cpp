@@ -9,9 +9,9 @@
 #include "store/collection.h"
 #include "store/initialdata.h"
 #include "store/recordlists.h"
-#include "store/sessionstate.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_sidebarviews.h"
+#include "widgets/sessionstate.h"
 
 #include "support/benchplatform.h"
 #include "support/widgetbench.h"
@@ -153,13 +153,15 @@ void BM_PutDownOnScreen(benchmark::State &state)
     }
     if (g_setup->window->state().PickupPending)
         state.SkipWithError("the entries were not put down");
-    state.counters["entries"] = RecordLists::uCount(g_setup->window->collection()->record(g_setup->big).addressOrChildren);
+    state.counters["entries"] =
+        RecordLists::uCount(g_setup->window->collection()->record(g_setup->big).addressOrChildren);
 }
 
 void BM_PutDownRecordsOnly(benchmark::State &state)
 {
     const QByteArray path = "1@" + QByteArray::number(g_setup->big) + '@';
-    const int anchor = RecordLists::childNumbers(g_setup->window->collection()->record(g_setup->big).addressOrChildren).at(5000);
+    const int anchor =
+        RecordLists::childNumbers(g_setup->window->collection()->record(g_setup->big).addressOrChildren).at(5000);
     for (auto _ : state) {
         state.PauseTiming();
         holdRecords();

@@ -1,7 +1,7 @@
 // Icon-list costs with a collection of 20,000 bookmark pictures: the part of a save that runs on the
 // UI thread (snapshot and hand-over), the writer's part, an edit right after a snapshot (when the list
 // stops sharing its slot array), loading both files, and decoding a page of rows.
-#include "store/artwork.h"
+#include "artwork/artwork.h"
 #include "store/iconlists.h"
 #include "store/savefile.h"
 

@@ -4,8 +4,8 @@
 // window. The reference builds the same rows' data without any widget.
 
 #include "app/ui_sidebarwindow.h"
+#include "artwork/artwork.h"
 #include "platform/platform.h"
-#include "store/artwork.h"
 #include "store/collection.h"
 #include "store/iconlist.h"
 #include "store/initialdata.h"

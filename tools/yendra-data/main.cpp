@@ -1,5 +1,6 @@
 // yendra-data: the command-line companion of Yendra's data folder.
 #include "backupcommands.h"
+#include "bookmarkhtmlcommands.h"
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,9 @@ void usage()
                "       yendra-data backup DIR FILE [--password-file F]\n"
                "       yendra-data restore DIR FILE [--password-file F]\n"
                "       yendra-data import-favorites DIR FOLDER\n"
-               "       yendra-data make-old DIR FILE\n",
+               "       yendra-data make-old DIR FILE\n"
+               "       yendra-data import-html DIR FILE [--password-file F]\n"
+               "       yendra-data export-html DIR FILE [--password-file F]\n",
                stderr);
 }
 
@@ -58,6 +61,10 @@ int main(int argc, char *argv[])
         return commandImportFavorites(args);
     if (command == QLatin1String("make-old"))
         return commandMakeOld(args);
+    if (command == QLatin1String("import-html"))
+        return commandImportHtml(args);
+    if (command == QLatin1String("export-html"))
+        return commandExportHtml(args);
     printError(QStringLiteral("unknown command \"%1\"").arg(command));
     usage();
     return 2;

@@ -7,19 +7,18 @@
 #include "edit/ui_pickupcontrol.h"
 #include "platform/platform.h"
 #include "store/collection.h"
-#include "store/initialdata.h"
 #include "store/recordlists.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_sidebarviews.h"
 #include "widgets/sessionstate.h"
 
-#include "support/benchplatform.h"
+#include "support/fakeplatform.h"
+#include "support/testcollection.h"
 #include "support/widgetbench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,64 +29,28 @@ namespace {
 constexpr int CategorySize = 10000;
 constexpr int Held = 100;
 
-// Adds `count` bookmarks to `holder` (at location `path`); returns their numbers.
-QList<int> addBookmarks(RecordDatabase &db, int holder, const QByteArray &path, int count)
-{
-    QList<int> numbers;
-    for (int i = 0; i < count; ++i) {
-        const int n = db.addBlank();
-        db.write(n, "a", FieldValue::text("Bookmark title number " + QByteArray::number(n)));
-        db.write(n, "b", FieldValue::text("http://example.com/" + QByteArray::number(n)));
-        db.write(n, "e", FieldValue::text(path));
-        db.write(n, "g", FieldValue::integer(holder));
-        db.write(n, "j", FieldValue::integer(1));
-        numbers.append(n);
-    }
-    db.write(holder, "b", FieldValue::text(RecordLists::uJoin(numbers)));
-    return numbers;
-}
-
-int addCategory(RecordDatabase &db, const QByteArray &name)
-{
-    const int n = db.addBlank();
-    db.write(n, "a", FieldValue::text(name));
-    db.write(n, "e", FieldValue::text("1@"));
-    db.write(n, "g", FieldValue::integer(1));
-    db.write(n, "o", FieldValue::logical(true));
-    return n;
-}
-
 // Root holds "Big" (10,000 bookmarks, shown at start) and "Source" (the 100 to move), with a visit
 // list of 1,000 entries.
-bool writeRecords(const DataFolder &folder, int *big, QList<int> *moving, QString *error)
+void writeRecords(TestCollection &collection, int *big, QList<int> *moving)
 {
-    RecordDatabase db;
-    if (!db.open(folder.collectionPath())) {
-        *error = db.errorString();
-        return false;
-    }
-    RecordDatabase::Transaction transaction(db);
-    *big = addCategory(db, "Big");
-    const int source = addCategory(db, "Source");
-    const QList<int> inBig = addBookmarks(db, *big, "1@" + QByteArray::number(*big) + '@', CategorySize);
-    *moving = addBookmarks(db, source, "1@" + QByteArray::number(source) + '@', Held);
+    *big = collection.addCategory(FixedRecords::Root, "Big");
+    const int source = collection.addCategory(FixedRecords::Root, "Source");
+    collection.setBool(*big, "o", true);
+    collection.setBool(source, "o", true);
+    const QList<int> inBig = collection.addBookmarks(*big, CategorySize, "Bookmark title number");
+    *moving = collection.addBookmarks(source, Held, "Bookmark title number");
     QByteArray visits;
     for (int i = 0; i < 1000; ++i)
         visits += QByteArray::number(inBig[i * 7]) + '*';
-    db.write(2, "d", FieldValue::text(visits + "0*"));
-    db.write(1, "b", FieldValue::text(RecordLists::uJoin({*big, source})));
-    db.write(1, "e", FieldValue::text("1@" + QByteArray::number(*big) + '@'));
-    if (!transaction.commit() || !db.close()) {
-        *error = db.errorString();
-        return false;
-    }
-    return true;
+    collection.setText(FixedRecords::NewItems, "d", visits + "0*");
+    collection.setPath("1@" + QByteArray::number(*big) + '@');
+    collection.close();
 }
 
 struct Setup
 {
-    QTemporaryDir dir;
-    std::unique_ptr<BenchPlatform> platform;
+    TestCollection collection;
+    std::unique_ptr<FakePlatform> platform;
     std::unique_ptr<SidebarWindow> window;
     int big = 0;
     QList<int> moving;
@@ -97,10 +60,12 @@ Setup *g_setup = nullptr;
 
 bool prepare(Setup &s, QString *error)
 {
-    const DataFolder folder = DataFolder::ofProgramFolder(s.dir.path());
-    if (!createInitialDataFolder(folder.dir(), error) || !writeRecords(folder, &s.big, &s.moving, error))
+    if (!s.collection.isValid()) {
+        *error = s.collection.errorString();
         return false;
-    s.platform = std::make_unique<BenchPlatform>(s.dir.path());
+    }
+    writeRecords(s.collection, &s.big, &s.moving);
+    s.platform = std::make_unique<FakePlatform>(s.collection.programFolder());
     s.window = std::make_unique<SidebarWindow>(*s.platform);
     if (s.window->start().road != StartupDecision::Road::Load) {
         *error = QStringLiteral("the collection did not load");

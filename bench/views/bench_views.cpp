@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "store/collection.h"
 #include "store/iconlist.h"
-#include "store/initialdata.h"
 #include "store/recordlists.h"
 #include "store/savefile.h"
 #include "views/ui_bookmarklist.h"
@@ -18,14 +17,14 @@
 #include "views/ui_pathpanel.h"
 #include "views/ui_sidebarviews.h"
 
-#include "support/benchplatform.h"
+#include "support/fakeplatform.h"
+#include "support/testcollection.h"
 #include "support/widgetbench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,51 +63,27 @@ bool writeIcons(const DataFolder &folder, int count, QString *error)
 }
 
 // Categories 3.. in the root, each with 500 bookmarks that have pictures of their own; all in large mode.
-bool writeRecords(const DataFolder &folder, QList<int> *categories, QString *error)
+QList<int> writeRecords(TestCollection &collection)
 {
-    RecordDatabase db;
-    if (!db.open(folder.collectionPath())) {
-        *error = db.errorString();
-        return false;
-    }
-    RecordDatabase::Transaction transaction(db);
-    QList<int> rootChildren;
+    QList<int> categories;
     int image = 2;
     for (int c = 0; c < kCategories; ++c) {
-        const int category = db.addBlank();
-        db.write(category, "a", FieldValue::text("Category " + QByteArray::number(c)));
-        db.write(category, "e", FieldValue::text("1@"));
-        db.write(category, "g", FieldValue::integer(1));
-        db.write(category, "o", FieldValue::logical(true));
-        QList<int> children;
-        const QByteArray location = "1@" + QByteArray::number(category) + '@';
-        for (int i = 0; i < kPerCategory; ++i) {
-            const int n = db.addBlank();
-            db.write(n, "a", FieldValue::text("Bookmark title number " + QByteArray::number(i) + " of a long list"));
-            db.write(n, "b", FieldValue::text("http://example.com/" + QByteArray::number(n)));
-            db.write(n, "e", FieldValue::text(location));
-            db.write(n, "g", FieldValue::integer(category));
-            db.write(n, "j", FieldValue::integer(image++));
-            children.append(n);
-        }
-        db.write(category, "b", FieldValue::text(RecordLists::uJoin(children)));
-        rootChildren.append(category);
+        const int category = collection.addCategory(FixedRecords::Root, "Category " + QByteArray::number(c));
+        collection.setBool(category, "o", true);
+        collection.addBookmarks(category, kPerCategory, "Bookmark title of a long list, number", image);
+        image += kPerCategory;
+        categories.append(category);
     }
-    db.write(1, "b", FieldValue::text(RecordLists::uJoin(rootChildren)));
-    db.write(1, "o", FieldValue::logical(true));
-    db.write(1, "e", FieldValue::text("1@" + QByteArray::number(rootChildren.first()) + '@'));
-    if (!transaction.commit() || !db.close()) {
-        *error = db.errorString();
-        return false;
-    }
-    *categories = rootChildren;
-    return true;
+    collection.setBool(FixedRecords::Root, "o", true);
+    collection.setPath("1@" + QByteArray::number(categories.first()) + '@');
+    collection.close();
+    return categories;
 }
 
 struct Setup
 {
-    QTemporaryDir dir;
-    std::unique_ptr<BenchPlatform> platform;
+    TestCollection collection;
+    std::unique_ptr<FakePlatform> platform;
     std::unique_ptr<SidebarWindow> window;
     QList<int> categories;
 };
@@ -117,11 +92,14 @@ Setup *g_setup = nullptr;
 
 bool prepare(Setup &s, QString *error)
 {
-    const DataFolder folder = DataFolder::ofProgramFolder(s.dir.path());
-    if (!createInitialDataFolder(folder.dir(), error) || !writeIcons(folder, kCategories * kPerCategory, error) ||
-        !writeRecords(folder, &s.categories, error))
+    if (!s.collection.isValid()) {
+        *error = s.collection.errorString();
         return false;
-    s.platform = std::make_unique<BenchPlatform>(s.dir.path());
+    }
+    if (!writeIcons(s.collection.folder(), kCategories * kPerCategory, error))
+        return false;
+    s.categories = writeRecords(s.collection);
+    s.platform = std::make_unique<FakePlatform>(s.collection.programFolder());
     s.window = std::make_unique<SidebarWindow>(*s.platform);
     if (s.window->start().road != StartupDecision::Road::Load) {
         *error = QStringLiteral("the collection did not load");

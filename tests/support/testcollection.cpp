@@ -62,7 +62,7 @@ int TestCollection::addBookmark(int parent, const QByteArray &title, const QByte
     return addRecord(parent, title, address, image);
 }
 
-QList<int> TestCollection::addBookmarks(int parent, int count, const QByteArray &prefix)
+QList<int> TestCollection::addBookmarks(int parent, int count, const QByteArray &prefix, int firstImage)
 {
     RecordDatabase &d = db();
     RecordDatabase::Transaction transaction(d);
@@ -72,7 +72,7 @@ QList<int> TestCollection::addBookmarks(int parent, int count, const QByteArray 
         const int n = d.addBlank();
         d.write(n, "a", FieldValue::text(prefix + ' ' + QByteArray::number(i)));
         d.write(n, "b", FieldValue::text("http://example.com/" + QByteArray::number(n)));
-        d.write(n, "j", FieldValue::integer(1));
+        d.write(n, "j", FieldValue::integer(firstImage > 1 ? firstImage + i - 1 : 1));
         d.write(n, "g", FieldValue::integer(parent));
         d.write(n, "e", FieldValue::text(e));
         numbers.append(n);

@@ -28,7 +28,8 @@ public:
     int addBookmark(int parent, const QByteArray &title, const QByteArray &address = "http://example.com/",
                     int image = 1);
     // Adds count bookmarks titled "<prefix> <i>" to parent in one transaction; returns their numbers.
-    QList<int> addBookmarks(int parent, int count, const QByteArray &prefix = "Bookmark");
+    // They all show image 1, or each a picture of its own from firstImage on when that is above 1.
+    QList<int> addBookmarks(int parent, int count, const QByteArray &prefix = "Bookmark", int firstImage = 1);
     void setInt(int n, const char *field, qint64 value);
     void setBool(int n, const char *field, bool value);
     void setText(int n, const char *field, const QByteArray &value);

@@ -18,7 +18,8 @@ bool isShortcutName(const QByteArray &name)
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a character cut off at the end is an error, not a start kept for further input.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder(bytes); // decoding is lazy until the result is taken
     return !decoder.hasError();
 }

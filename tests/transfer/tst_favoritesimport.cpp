@@ -194,6 +194,9 @@ void TestFavoritesImport::shortcutAddress_data()
     QTest::newRow("quoted value") << QByteArray("[InternetShortcut]\nURL=\"http://a/ b\"\n")
                                   << QByteArray("http://a/ b");
     QTest::newRow("UTF-8 kept") << QByteArray("[InternetShortcut]\nURL=http://例.cn/\n") << QByteArray("http://例.cn/");
+    // A file that ends inside a UTF-8 character is not UTF-8: read as GBK, the lone lead byte goes.
+    QTest::newRow("cut-off UTF-8 at the end")
+        << QByteArray("[InternetShortcut]\nURL=http://a/\xE4") << QByteArray("http://a/");
     QTest::newRow("GBK read") << QByteArray("[InternetShortcut]\nURL=http://\xc0\xfd.cn/\n")
                               << QByteArray("http://例.cn/");
     // The cut falls inside a character: the character is dropped, not half kept.

@@ -6,7 +6,8 @@
 //
 // The moments come from one seed, printed at the start; YENDRA_KILL_SEED replays a run. The test
 // command runs a few kills on small collections; scripts/stress sets YENDRA_KILL_ROUNDS and
-// YENDRA_KILL_FULL=1 for the full sizes (100,000 records, 1,000 edits, 20,000 icons).
+// YENDRA_KILL_FULL=1 for the full sizes (100,000 records, 1,000 edits, 20,000 icons, imports of 20,000
+// entries).
 
 #include "tablehash.h"
 
@@ -23,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -38,6 +40,7 @@ struct Sizes
     int edits = 60;
     int passwordRecords = 5000;
     int icons = 1500;
+    int importEntries = 1000; // shortcut files, or bookmarks in a bookmark file
 };
 
 struct RunResult
@@ -141,14 +144,26 @@ private slots:
     void scriptedEdits();
     void passwordChange();
     void iconListSave();
+    void restoreBackup();
+    void importFavorites();
+    void importBookmarkFile();
 
 private:
+    // Kills `yendra-data <args(dir)>` at random moments over copies of the data folder base; the
+    // collection must be left as base had it or as a complete run makes it.
+    // expected: the digest a complete run must give, when known beforehand.
+    void killCommand(const char *scenario, const QString &base, const std::function<QStringList(const QString &)> &args,
+                     const QByteArray &expected = {});
     // A fresh copy of a prepared data folder for one round.
     QString freshCopy(const QString &from);
     // The checks every kill is followed by; empty when all pass. allowed: the digests the collection
     // may have (empty: not compared).
     QString survivorProblem(const QString &dir, const QByteArray &password, const QList<QByteArray> &allowed);
     QString describe(int round, const RunResult &run, int moreMs) const;
+    void tell(const char *scenario, int killed) const
+    {
+        qInfo("%s: %d of %d runs killed before they ended", scenario, killed, m_sizes.rounds);
+    }
     quint32 scenarioSeed(const char *name) const { return m_seed ^ qHash(QByteArray(name)); }
 
     Sizes m_sizes;
@@ -163,7 +178,7 @@ void KillHarness::initTestCase()
     const QByteArray seed = qgetenv("YENDRA_KILL_SEED");
     m_seed = seed.isEmpty() ? QRandomGenerator::global()->generate() : seed.toUInt();
     if (qEnvironmentVariableIntValue("YENDRA_KILL_FULL"))
-        m_sizes = {50, 2000, 100000, 1000, 100000, 20000};
+        m_sizes = {50, 2000, 100000, 1000, 100000, 20000, 20000};
     if (const int rounds = qEnvironmentVariableIntValue("YENDRA_KILL_ROUNDS"); rounds > 0)
         m_sizes.rounds = rounds;
     qInfo("kill seed %u (replay with YENDRA_KILL_SEED=%u), %d kills per scenario", m_seed, m_seed, m_sizes.rounds);
@@ -241,28 +256,46 @@ void KillHarness::loadOverCollection()
     out.close();
 
     QString error;
-    const QByteArray oldDigest = fileDigest(base.folder().collectionPath(), {}, &error);
-    const QByteArray newDigest = fileDigest(replacement.folder().collectionPath(), {}, &error);
-    QVERIFY2(!oldDigest.isEmpty() && !newDigest.isEmpty(), qPrintable(error));
+    const QByteArray loaded = fileDigest(replacement.folder().collectionPath(), {}, &error);
+    QVERIFY2(!loaded.isEmpty(), qPrintable(error));
+    killCommand(
+        "load", base.folder().dir(),
+        [&](const QString &dir) {
+            return QStringList{QStringLiteral("load"), dir, loadFile};
+        },
+        loaded);
+}
 
-    // A full load first, to see that it works and how long it takes.
-    const QString reference = freshCopy(base.folder().dir());
+void KillHarness::killCommand(const char *scenario, const QString &base,
+                              const std::function<QStringList(const QString &)> &args, const QByteArray &expected)
+{
+    QString error;
+    const QByteArray oldDigest = fileDigest(DataFolder(base).collectionPath(), {}, &error);
+    QVERIFY2(!oldDigest.isEmpty(), qPrintable(error));
+    // A complete run first, to see that it works, what it makes and how long it takes.
+    const QString reference = freshCopy(base);
     QElapsedTimer clock;
     clock.start();
-    const RunResult full = runToEnd(QStringLiteral(YENDRA_DATA_TOOL), {QStringLiteral("load"), reference, loadFile});
+    const RunResult full = runToEnd(QStringLiteral(YENDRA_DATA_TOOL), args(reference));
     QVERIFY2(full.exitCode == 0, full.errors.constData());
     const int span = int(clock.elapsed()) + 1;
-    QCOMPARE(fileDigest(DataFolder(reference).collectionPath(), {}, &error), newDigest);
+    const QByteArray newDigest = fileDigest(DataFolder(reference).collectionPath(), {}, &error);
+    QVERIFY2(!newDigest.isEmpty(), qPrintable(error));
+    QVERIFY(newDigest != oldDigest);
+    if (!expected.isEmpty())
+        QCOMPARE(newDigest, expected);
 
-    std::mt19937 random(scenarioSeed("load"));
+    std::mt19937 random(scenarioSeed(scenario));
+    int killed = 0;
     for (int round = 1; round <= m_sizes.rounds; ++round) {
-        const QString dir = freshCopy(base.folder().dir());
+        const QString dir = freshCopy(base);
         const int moreMs = int(random() % quint32(span + span / 4));
-        const RunResult run =
-            runAndKill(QStringLiteral(YENDRA_DATA_TOOL), {QStringLiteral("load"), dir, loadFile}, 0, moreMs);
+        const RunResult run = runAndKill(QStringLiteral(YENDRA_DATA_TOOL), args(dir), 0, moreMs);
+        killed += run.killed ? 1 : 0;
         const QString problem = survivorProblem(dir, {}, {oldDigest, newDigest});
         QVERIFY2(problem.isEmpty(), qPrintable(describe(round, run, moreMs) + problem));
     }
+    tell(scenario, killed);
 }
 
 void KillHarness::scriptedEdits()
@@ -289,12 +322,14 @@ void KillHarness::scriptedEdits()
     QString error;
     QCOMPARE(digests.value(0), fileDigest(base.folder().collectionPath(), {}, &error));
 
+    int killed = 0;
     for (int round = 1; round <= m_sizes.rounds; ++round) {
         const QString dir = freshCopy(base.folder().dir());
         const int acks = int(random() % quint32(digests.size()));
         const int moreMs = int(random() % 4);
         const RunResult run =
             runAndKill(QStringLiteral(KILL_DRIVER), {QStringLiteral("edits"), dir, editSeed, edits}, acks, moreMs);
+        killed += run.killed ? 1 : 0;
         // Every acknowledged change is there; the one after it may be too, nothing else.
         const int last = int(run.lines.size()) - 1;
         QVERIFY2(last >= -1 && last < digests.size(), qPrintable(describe(round, run, moreMs)));
@@ -304,6 +339,7 @@ void KillHarness::scriptedEdits()
         const QString problem = survivorProblem(dir, {}, allowed);
         QVERIFY2(problem.isEmpty(), qPrintable(describe(round, run, moreMs) + problem));
     }
+    tell("edits", killed);
 }
 
 void KillHarness::passwordChange()
@@ -327,11 +363,13 @@ void KillHarness::passwordChange()
     const int span = int(clock.elapsed()) + 1;
 
     std::mt19937 random(scenarioSeed("password"));
+    int killed = 0;
     for (int round = 1; round <= m_sizes.rounds; ++round) {
         const QString dir = freshCopy(base.folder().dir());
         const int moreMs = int(random() % quint32(span));
         const RunResult run =
             runAndKill(QStringLiteral(KILL_DRIVER), QStringList{QStringLiteral("password"), dir} + change, 0, moreMs);
+        killed += run.killed ? 1 : 0;
         const QString context = describe(round, run, moreMs);
         const QString path = DataFolder(dir).collectionPath();
         QVERIFY2(RecordDatabase::isProtected(path, &error), qPrintable(context + error));
@@ -349,6 +387,7 @@ void KillHarness::passwordChange()
         const QString problem = survivorProblem(dir, oldOpens ? OldPassword : NewPassword, {digest});
         QVERIFY2(problem.isEmpty(), qPrintable(context + problem));
     }
+    tell("password", killed);
 }
 
 void KillHarness::iconListSave()
@@ -375,11 +414,13 @@ void KillHarness::iconListSave()
     const int span = int(clock.elapsed()) + 1;
 
     std::mt19937 random(scenarioSeed("icons"));
+    int killed = 0;
     for (int round = 1; round <= m_sizes.rounds; ++round) {
         const QString dir = freshCopy(baseFolder.dir());
         const int moreMs = int(random() % quint32(span + span / 4));
         const QStringList roundArgs{QStringLiteral("icons"), dir, QString::number(m_sizes.icons)};
         const RunResult run = runAndKill(QStringLiteral(KILL_DRIVER), roundArgs, 1, moreMs);
+        killed += run.killed ? 1 : 0;
         const QString context = describe(round, run, moreMs);
         const DataFolder folder(dir);
         IconLists after;
@@ -391,6 +432,75 @@ void KillHarness::iconListSave()
         const QString problem = survivorProblem(dir, {}, {});
         QVERIFY2(problem.isEmpty(), qPrintable(context + problem));
     }
+    tell("icons", killed);
+}
+
+void KillHarness::restoreBackup()
+{
+    TestCollection base;
+    QVERIFY2(base.isValid(), qPrintable(base.errorString()));
+    base.addBookmarks(1, m_sizes.baseRecords, "Old");
+    base.close();
+    TestCollection saved;
+    QVERIFY2(saved.isValid(), qPrintable(saved.errorString()));
+    const int category = saved.addCategory(1, "备份 Saved");
+    saved.addBookmarks(category, m_sizes.loadRecords, "Saved");
+    saved.close();
+    const QString backup = m_work.filePath(QStringLiteral("saved.bak"));
+    const RunResult made =
+        runToEnd(QStringLiteral(YENDRA_DATA_TOOL), {QStringLiteral("backup"), saved.folder().dir(), backup});
+    QVERIFY2(made.exitCode == 0, made.errors.constData());
+    QString error;
+    const QByteArray restored = fileDigest(saved.folder().collectionPath(), {}, &error);
+    QVERIFY2(!restored.isEmpty(), qPrintable(error));
+    killCommand(
+        "restore", base.folder().dir(),
+        [&](const QString &dir) {
+            return QStringList{QStringLiteral("restore"), dir, backup};
+        },
+        restored);
+}
+
+void KillHarness::importFavorites()
+{
+    // The favorites import makes a new collection, so it runs on a folder as init made it.
+    TestCollection base;
+    QVERIFY2(base.isValid(), qPrintable(base.errorString()));
+    const QString favorites = m_work.filePath(QStringLiteral("favorites"));
+    for (int i = 0; i < m_sizes.importEntries; ++i) {
+        const QString folder = favorites + QStringLiteral("/文件夹 %1").arg(i / 100);
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/Site %1.url").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[InternetShortcut]\r\nURL=http://example.com/" + QByteArray::number(i) + "\r\n");
+    }
+    killCommand("favorites", base.folder().dir(), [&](const QString &dir) {
+        return QStringList{QStringLiteral("import-favorites"), dir, favorites};
+    });
+}
+
+void KillHarness::importBookmarkFile()
+{
+    TestCollection base;
+    QVERIFY2(base.isValid(), qPrintable(base.errorString()));
+    base.addBookmarks(1, m_sizes.baseRecords, "Old");
+    base.close();
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<DL><p>\n";
+    for (int i = 0; i < m_sizes.importEntries; ++i) {
+        if (i % 100 == 0)
+            html += (i ? "</DL><p>\n" : "") + QByteArray("<DT><H3>文件夹 ") + QByteArray::number(i / 100) +
+                    "</H3>\n<DL><p>\n";
+        html +=
+            "<DT><A HREF=\"http://example.com/" + QByteArray::number(i) + "\">Site " + QByteArray::number(i) + "</A>\n";
+    }
+    html += "</DL><p>\n</DL><p>\n";
+    const QString file = m_work.filePath(QStringLiteral("bookmarks.html"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(html) == html.size());
+    out.close();
+    killCommand("html", base.folder().dir(), [&](const QString &dir) {
+        return QStringList{QStringLiteral("import-html"), dir, file};
+    });
 }
 
 QTEST_GUILESS_MAIN(KillHarness)

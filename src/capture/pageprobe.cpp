@@ -1,6 +1,7 @@
 #include "capture/pageprobe.h"
 
 #include "capture/browserwindow.h"
+#include "capture/capturelog.h"
 #include "capture/pageaddress.h"
 #include "platform/platform.h"
 
@@ -11,18 +12,21 @@ PageProbe::PageProbe(Platform &platform, HttpFetcher &fetcher, QObject *parent)
 {
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(DeadlineMs);
-    connect(&m_deadline, &QTimer::timeout, this, [this] { finish(QString()); });
+    connect(&m_deadline, &QTimer::timeout, this, [this] { finish(QString(), "deadline passed"); });
 }
 
 void PageProbe::start()
 {
     cancel();
     m_page = {};
+    m_clock.start();
     const ScreenWindow window = browserwindow::findBrowserWindow(browserwindow::probePoints(m_platform.screenSize()),
                                                                  [this](QPoint p) { return m_platform.windowAt(p); });
+    m_gridNs = m_clock.nsecsElapsed();
     m_running = true;
     if (window.isNull())
-        return finish(QString());
+        return finish(QString(), "no browser window");
+    m_windowClass = window.windowClass;
     m_page.found = true;
     m_page.title = browserwindow::pageTitle(window.title);
     m_deadline.start();
@@ -64,7 +68,7 @@ void PageProbe::askDebuggingPort(int port)
         const QString address =
             result.complete ? pageaddress::addressFromTargetList(result.body, m_page.title) : QString();
         if (!address.isEmpty())
-            return finish(address);
+            return finish(address, "debugging port");
         readHistory();
     });
 }
@@ -73,20 +77,24 @@ void PageProbe::readHistory()
 {
     const pageaddress::HistoryFile history = pageaddress::historyFileOf(m_openFiles);
     if (history.path.isEmpty())
-        return finish(QString());
+        return finish(QString(), "no history file open");
     m_history = new QFutureWatcher<QString>(this);
-    connect(m_history, &QFutureWatcher<QString>::finished, this, [this] { finish(m_history->result()); });
+    connect(m_history, &QFutureWatcher<QString>::finished, this, [this] { finish(m_history->result(), "history"); });
     const QString title = m_page.title;
     m_history->setFuture(
         QtConcurrent::run([history, title] { return pageaddress::addressFromHistory(history, title, nullptr); }));
 }
 
-void PageProbe::finish(const QString &address)
+void PageProbe::finish(const QString &address, const char *route)
 {
     if (!m_running)
         return;
     BrowserPage page = m_page;
     page.address = address;
     cancel();
+    qCInfo(lcCapture).nospace().noquote()
+        << "page probe: " << (page.found ? m_windowClass : QStringLiteral("-")) << " title " << page.title
+        << " address " << address << " by " << route << "; grid " << m_gridNs / 1e6 << " ms, whole "
+        << m_clock.nsecsElapsed() / 1e6 << " ms";
     Q_EMIT finished(page);
 }

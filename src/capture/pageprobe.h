@@ -2,6 +2,7 @@
 
 #include "capture/httpfetcher.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -42,7 +43,8 @@ Q_SIGNALS:
 private:
     void askDebuggingPort(int port);
     void readHistory();
-    void finish(const QString &address);
+    // route names what gave the address (or why there is none) for the capture log.
+    void finish(const QString &address, const char *route);
 
     Platform &m_platform;
     HttpFetcher &m_fetcher;
@@ -51,5 +53,8 @@ private:
     QTimer m_deadline;
     BrowserPage m_page;
     QStringList m_openFiles;
+    QString m_windowClass;
+    QElapsedTimer m_clock;
+    qint64 m_gridNs = 0;
     bool m_running = false;
 };

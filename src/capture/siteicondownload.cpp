@@ -1,5 +1,6 @@
 #include "capture/siteicondownload.h"
 
+#include "capture/capturelog.h"
 #include "capture/siteiconrules.h"
 #include "store/iconlist.h"
 
@@ -23,6 +24,7 @@ void SiteIconDownload::start(const QString &address)
     if (host.isEmpty())
         return;
     m_running = true;
+    m_clock.start();
     m_address = address;
     m_firstBytes.clear();
     m_favicon = siteicon::faviconAddress(host);
@@ -44,6 +46,7 @@ void SiteIconDownload::request(Step step, const QUrl &address)
     if (m_transfer)
         m_transfer->deleteLater();
     m_step = step;
+    m_asked = address;
     m_transfer = m_fetcher.get(address);
     m_transfer->setParent(this);
     connect(m_transfer, &HttpTransfer::finished, this, &SiteIconDownload::answered);
@@ -88,6 +91,9 @@ void SiteIconDownload::end(const QByteArray &bytes)
         m_transfer->deleteLater();
     m_transfer = nullptr;
     const bool picture = decodes(bytes);
+    qCInfo(lcCapture).nospace().noquote()
+        << "site icon: " << (picture ? "picture" : "no picture") << ", " << bytes.size() << " bytes, last asked "
+        << m_asked.toString() << "; " << m_clock.nsecsElapsed() / 1e6 << " ms";
     Q_EMIT pictureReady(bytes);
     Q_EMIT noticeChanged(QString());
     if (!picture)

@@ -2,6 +2,7 @@
 
 #include "capture/httpfetcher.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -55,7 +56,9 @@ private:
     QPointer<HttpTransfer> m_transfer;
     Step m_step = Step::Favicon;
     QUrl m_favicon;
+    QUrl m_asked;
     QString m_address;
+    QElapsedTimer m_clock;
     QByteArray m_firstBytes;
     bool m_running = false;
 };

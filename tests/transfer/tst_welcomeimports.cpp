@@ -11,8 +11,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +82,13 @@ bool writeOld(const QString &folder, const QList<QHash<QByteArray, FieldValue>> 
     return old.close();
 }
 
+// Many small files: written plainly, without the synced replacement saveToFile makes.
+bool writeShortcut(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("[InternetShortcut]\nURL=http://x/\n") > 0;
+}
+
 void click(SidebarWindow &window, const char *name)
 {
     QWidget *label = window.findChild<QWidget *>(QString::fromUtf8(name));
@@ -96,6 +105,8 @@ class TestWelcomeImports : public QObject
 private Q_SLOTS:
     void favoritesImportRestarts();
     void noFavoritesFolder();
+    void largeTreeShowsProgress();
+    void endingRunStopsImport();
     void previousReleaseImportRestarts();
     void wrongLocation_data();
     void wrongLocation();
@@ -149,6 +160,69 @@ void TestWelcomeImports::noFavoritesFolder()
     QCOMPARE(window.welcomePanel()->notice(), QStringLiteral("未找到收藏夹: ") + missing);
     QVERIFY(platform.startedPrograms.isEmpty());
     QVERIFY(platform.guardHeld());
+    QCOMPARE(filesOf(collection.folder()), before);
+}
+
+// A tree of a few thousand shortcuts: the cover stands over the panel and counts while the window
+// keeps handling events.
+void TestWelcomeImports::largeTreeShowsProgress()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.close();
+    const QString favorites = collection.programFolder() + QStringLiteral("/Favorites");
+    QVERIFY(QDir().mkpath(favorites));
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(writeShortcut(favorites + QStringLiteral("/s%1.url").arg(i)));
+    FakePlatform platform(collection.programFolder());
+    platform.setFavoritesFolder(favorites);
+    SidebarWindow window(platform);
+    QCOMPARE(window.start().road, StartupDecision::Road::Welcome);
+    QWidget *cover = window.findChild<QWidget *>(QStringLiteral("图片框1"));
+    QLabel *count = window.findChild<QLabel *>(QStringLiteral("标签1"));
+    QStringList seen;
+    QRect coverAtWork;
+    // Runs only when the import lets events through.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        seen.append(count->text());
+        coverAtWork = cover->geometry();
+    });
+    watch.start(0);
+    click(window, "标签40");
+    watch.stop();
+
+    QVERIFY(!seen.isEmpty());
+    // Shortcuts read while scanning, then records written (3,000 and the two fixed ones).
+    QVERIFY2(seen.contains(QStringLiteral("导入中... 2560")) && seen.contains(QStringLiteral("导入中... 3002")),
+             qPrintable(seen.join(u'|')));
+    QCOMPARE(coverAtWork, QRect(0, 0, 260, 260));
+    QCOMPARE(platform.startedPrograms.size(), 1);
+}
+
+// The run ends (a termination request) while the import lets events through: nothing is changed and
+// nothing restarts.
+void TestWelcomeImports::endingRunStopsImport()
+{
+    TestCollection collection;
+    QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
+    collection.close();
+    const QString favorites = collection.programFolder() + QStringLiteral("/Favorites");
+    QVERIFY(QDir().mkpath(favorites));
+    for (int i = 0; i < 1200; ++i)
+        QVERIFY(writeShortcut(favorites + QStringLiteral("/s%1.url").arg(i)));
+    FakePlatform platform(collection.programFolder());
+    platform.setFavoritesFolder(favorites);
+    SidebarWindow window(platform);
+    QCOMPARE(window.start().road, StartupDecision::Road::Welcome);
+    QSignalSpy finished(&window, &SidebarWindow::finished);
+    const QMap<QString, QByteArray> before = filesOf(collection.folder());
+    QTimer::singleShot(0, &window, &SidebarWindow::SaveAndExit);
+    click(window, "标签40");
+
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(platform.startedPrograms.isEmpty());
+    QVERIFY(!window.welcomePanel()->isImporting());
     QCOMPARE(filesOf(collection.folder()), before);
 }
 

@@ -53,6 +53,11 @@ int BookmarkEdits::storePicture(int j, const IconCapture &icon)
         m_overwritten = -1;
         fail(QStringLiteral("the picture could not be stored: the icon lists are not loaded or the picture "
                             "does not decode"));
+    } else if (m_overwritten < 0) {
+        // A new slot reaches both files before any record names it: a crash between the two writes then
+        // leaves an unused slot, never a record whose image index lies beyond the lists on disk.
+        m_icons.save();
+        m_icons.waitForSaves();
     }
     return index;
 }

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void save_data();
     void save();
     void failedWriteChangesNothing();
+    void newSlotIsInTheFilesBeforeTheRecord();
 
 private:
     BookmarkEdits edits() { return BookmarkEdits(m_f->writer(), m_f->icons()); }
@@ -184,7 +185,8 @@ void TestBookmarkEdits::deleteLeavesAFreeRecordListedNowhere()
     const EntryRecord &r = m_f->rec(4);
     QVERIFY(r.isFree);
     QCOMPARE(r.number, 0);
-    QVERIFY(r.title.isEmpty() && r.addressOrChildren.isEmpty() && r.remark.isEmpty() && r.searchKey.isEmpty() && r.path.isEmpty());
+    QVERIFY(r.title.isEmpty() && r.addressOrChildren.isEmpty() && r.remark.isEmpty() && r.searchKey.isEmpty() &&
+            r.path.isEmpty());
     QCOMPARE(r.parent, 0);
     QCOMPARE(r.imageIndex, 1);
     QCOMPARE(m_f->rec(3).addressOrChildren, QByteArray("u"));
@@ -282,6 +284,22 @@ void TestBookmarkEdits::failedWriteChangesNothing()
     QCOMPARE(e.add(text, {}, "1@"), 0);
     QCOMPARE(m_f->collection->table().count(), 6);
     QCOMPARE(m_f->rec(2).addressOrChildren, QByteArray("u6u5u"));
+}
+
+// The record write fails after the picture went into a new slot: the files hold the slot already (a
+// crash there leaves it unused), and no record names it.
+void TestBookmarkEdits::newSlotIsInTheFilesBeforeTheRecord()
+{
+    const int slotCount = m_f->icons().largeList().count();
+    m_f->collection->database().close();
+    QCOMPARE(edits().add({"pictured", "http://pictured/", {}}, EditFixture::picture(Qt::blue), "1@"), 0);
+
+    IconLists onDisk;
+    const DataFolder folder = m_f->files.folder();
+    QVERIFY2(onDisk.load(folder.smallListPath(), folder.largeListPath()), qPrintable(onDisk.errorString()));
+    QCOMPARE(onDisk.largeList().count(), slotCount + 1);
+    QCOMPARE(onDisk.smallList().count(), slotCount + 1);
+    QCOMPARE(m_f->collection->table().count(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkEdits)

@@ -90,11 +90,16 @@ QUrl targetListAddress(int port)
 
 QString addressFromTargetList(const QByteArray &json, const QString &title)
 {
+    // Chromium lists titles escaped for HTML ("A &amp; B" for the window's "A & B"), as its own
+    // escaping does: & < > " and ' only. The plain title is matched too, for browsers that do not.
+    QString escaped = title.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QLatin1String("&#39;"));
     const QJsonArray targets = QJsonDocument::fromJson(json).array();
     for (const QJsonValue &v : targets) {
         const QJsonObject t = v.toObject();
+        const QString listed = t.value(QLatin1String("title")).toString();
         if (t.value(QLatin1String("type")).toString() == QLatin1String("page") &&
-            t.value(QLatin1String("title")).toString() == title)
+            (listed == escaped || listed == title))
             return t.value(QLatin1String("url")).toString();
     }
     return {};

@@ -16,7 +16,8 @@ namespace pageaddress {
 int debuggingPort(const QStringList &arguments);
 // The debugging port's list of open targets, on this machine only.
 QUrl targetListAddress(int port);
-// The address of the first target of type "page" whose title is exactly title; empty when none is.
+// The address of the first target of type "page" whose title is exactly title, plain or escaped for
+// HTML as Chromium lists it; empty when none is.
 QString addressFromTargetList(const QByteArray &json, const QString &title);
 
 struct HistoryFile

@@ -124,6 +124,12 @@ void TestPageAddress::targetList_data()
     ])json";
     QTest::newRow("first exact page") << list << "Docs"
                                       << "http://docs.example/a";
+    // As Chromium lists the page whose window title is Tom's "<b>" & Jerry.
+    QTest::newRow("title escaped for HTML")
+        << QByteArray(R"json([{"type": "page", "title": "Tom&#39;s &quot;&lt;b&gt;&quot; &amp; Jerry",
+                               "url": "http://tom.example/"}])json")
+        << R"(Tom's "<b>" & Jerry)"
+        << "http://tom.example/";
     QTest::newRow("no such title") << list << "Doc"
                                    << "";
     QTest::newRow("not a list") << QByteArray("{\"type\": \"page\"}") << "Docs"

@@ -53,8 +53,9 @@ QString findTool(const char *name)
 
 QByteArray pageHtml(const QString &title, const QByteArray &head)
 {
-    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title.toUtf8() + "</title>" + head +
-           "</head><body><h1>" + title.toUtf8() + "</h1></body></html>";
+    const QByteArray text = title.toHtmlEscaped().toUtf8();
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + text + "</title>" + head +
+           "</head><body><h1>" + text + "</h1></body></html>";
 }
 
 LocalHttpServer::Response ok(const QByteArray &contentType, const QByteArray &body)
@@ -348,7 +349,8 @@ void TestAddFromBrowser::addButtonTakesThePage()
     QFETCH(bool, faviconServed);
     QFETCH(QString, expectedRoute);
 
-    const QString title = QStringLiteral("收藏测试 · ") + QString::fromLatin1(QTest::currentDataTag());
+    // Characters that Chromium's list of pages escapes for HTML, which the window title shows plain.
+    const QString title = QStringLiteral("收藏 \"%1\" & <Yendra's>").arg(QString::fromLatin1(QTest::currentDataTag()));
     LocalHttpServer server;
     QVERIFY(server.isListening());
     const QColor iconColor = faviconServed ? FaviconColor : LinkIconColor;

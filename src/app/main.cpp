@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "yendra: no display to show the sidebar on (DISPLAY is not set)\n");
         return 1;
     }
+    // A restarted instance keeps the standard output and error of the one that started it; when those
+    // were a pipe whose reader has gone, a message must fail quietly rather than end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Yendra"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -50,6 +50,15 @@ bool IconLists::load(const QString &smallPath, const QString &largePath)
     // The large list is read last: the cache holds its bytes as they are on disk.
     m_largeListCache = loadList(m_large, largePath, LargeSize, &problems);
     m_error = problems.join(QStringLiteral("; "));
+    // A save writes the large file, then the small one; a crash between the two leaves the large list
+    // longer. No record names its extra slots yet (a record is committed after both files), so the small
+    // list takes them scaled down and the lists agree again; the next save writes them.
+    if (problems.isEmpty()) {
+        while (m_small.count() < m_large.count()) {
+            const QImage picture = m_large.image(m_small.count());
+            m_small.addImage(picture.isNull() ? artwork::whiteSquare(SmallSize) : picture);
+        }
+    }
     return problems.isEmpty();
 }
 

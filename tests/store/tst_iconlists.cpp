@@ -73,7 +73,7 @@ private slots:
     void setBookmarkPictureChoosesTheIndex_data();
     void setBookmarkPictureChoosesTheIndex();
     void setBookmarkPictureRefusesBadPictures();
-    void shorterSmallListIsPaddedToKeepIndexes();
+    void shorterSmallListTakesTheLargePictures();
     void blankSlotWhitensBothLists_data();
     void blankSlotWhitensBothLists();
     void saveLoadRoundTrip();
@@ -154,23 +154,25 @@ void TestIconLists::setBookmarkPictureRefusesBadPictures()
     QCOMPARE(centreColour(lists.largeList().image(2)), QColor(Qt::red));
 }
 
-void TestIconLists::shorterSmallListIsPaddedToKeepIndexes()
+// What a crash between the large and the small file of a save leaves: the small list gets the large
+// list's extra pictures, scaled down, so both lists are equally long again.
+void TestIconLists::shorterSmallListTakesTheLargePictures()
 {
     Folder folder;
     QString error;
-    QVERIFY2(folder.write(3, &error), qPrintable(error)); // 5 slots each
-    IconList shortSmall;
-    shortSmall.readWithHeader(contentOf(folder.small()));
-    QByteArray cut = IconList::writeWithHeader({QSize(26, 26), shortSmall.snapshot().pngs.mid(0, 3)});
-    QVERIFY2(saveToFile(folder.small(), cut, &error), qPrintable(error));
+    QVERIFY2(folder.write(0, &error), qPrintable(error)); // the two frames
+    IconLists saved;
+    QVERIFY2(saved.load(folder.small(), folder.large()), qPrintable(saved.errorString()));
+    QCOMPARE(saved.setBookmarkPicture(0, solidPng(44, Qt::red), solidPng(26, Qt::red)), 2);
+    QCOMPARE(saved.setBookmarkPicture(0, solidPng(44, Qt::green), solidPng(26, Qt::green)), 3);
+    QVERIFY2(saveToFile(folder.large(), saved.largeList().writeWithHeader(), &error), qPrintable(error));
 
     IconLists lists;
     QVERIFY2(lists.load(folder.small(), folder.large()), qPrintable(lists.errorString()));
-    QCOMPARE(lists.setBookmarkPicture(0, solidPng(44, Qt::red), solidPng(26, Qt::blue)), 5);
-    QCOMPARE(lists.smallList().count(), 6);
-    QVERIFY(isWhite(lists.smallList().image(3)));
-    QVERIFY(isWhite(lists.smallList().image(4)));
-    QCOMPARE(centreColour(lists.smallList().image(5)), QColor(Qt::blue));
+    QCOMPARE(lists.smallList().count(), 4);
+    QCOMPARE(lists.smallList().imageSize(), QSize(26, 26));
+    QCOMPARE(centreColour(lists.smallList().image(2)), QColor(Qt::red));
+    QCOMPARE(centreColour(lists.smallList().image(3)), QColor(Qt::green));
 }
 
 void TestIconLists::blankSlotWhitensBothLists_data()

@@ -87,14 +87,14 @@ QLabel *WelcomePanel::clickable(const char *name, const QString &text, const QRe
 
 void WelcomePanel::setNotice(const QString &text)
 {
-    // The line is narrow; the whole text stays in the tooltip.
-    m_notice->setText(text);
+    // The line is narrow: what does not fit ends in "…", and the whole text stays in the tooltip.
+    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideRight, m_notice->width()));
     m_notice->setToolTip(text);
 }
 
 QString WelcomePanel::notice() const
 {
-    return m_notice->text();
+    return m_notice->toolTip();
 }
 
 void WelcomePanel::setImportContext(Platform *platform, const DataFolder &folder)

@@ -158,6 +158,11 @@ void TestWelcomeImports::noFavoritesFolder()
     QCOMPARE(window.start().road, StartupDecision::Road::Welcome);
     click(window, "标签40");
     QCOMPARE(window.welcomePanel()->notice(), QStringLiteral("未找到收藏夹: ") + missing);
+    // The places looked at are longer than the line: it shows what fits and never clips mid-glyph.
+    const auto *line = window.welcomePanel()->findChild<QLabel *>(QStringLiteral("标签43"));
+    QVERIFY(line);
+    QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), qPrintable(line->text()));
+    QVERIFY(line->text().startsWith(QStringLiteral("未找到收藏夹: ")));
     QVERIFY(platform.startedPrograms.isEmpty());
     QVERIFY(platform.guardHeld());
     QCOMPARE(filesOf(collection.folder()), before);

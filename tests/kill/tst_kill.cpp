@@ -217,7 +217,8 @@ QString KillHarness::survivorProblem(const QString &dir, const QByteArray &passw
     }
     const RunResult check = runToEnd(QStringLiteral(YENDRA_DATA_TOOL), checkArgs);
     if (check.exitCode != 0)
-        return QStringLiteral("yendra-data check: %1 %2")
+        return QStringLiteral("yendra-data check (exit code %1): %2 %3")
+            .arg(check.exitCode)
             .arg(QString::fromUtf8(check.lines.join('\n')), QString::fromUtf8(check.errors));
     QString error;
     const QByteArray digest = fileDigest(folder.collectionPath(), password, &error);

@@ -34,6 +34,8 @@ const QByteArray NewPassword = "new password";
 
 struct Sizes
 {
+    // Kills wanted per scenario: runs go on until there are this many (a run that ends before its
+    // moment is checked too), at most three times as many runs.
     int rounds = 3;
     int baseRecords = 200;
     int loadRecords = 5000;
@@ -160,10 +162,7 @@ private:
     // may have (empty: not compared).
     QString survivorProblem(const QString &dir, const QByteArray &password, const QList<QByteArray> &allowed);
     QString describe(int round, const RunResult &run, int moreMs) const;
-    void tell(const char *scenario, int killed) const
-    {
-        qInfo("%s: %d of %d runs killed before they ended", scenario, killed, m_sizes.rounds);
-    }
+    void tell(const char *scenario, int killed) const { qInfo("%s: %d kills", scenario, killed); }
     quint32 scenarioSeed(const char *name) const { return m_seed ^ qHash(QByteArray(name)); }
 
     Sizes m_sizes;
@@ -288,7 +287,7 @@ void KillHarness::killCommand(const char *scenario, const QString &base,
 
     std::mt19937 random(scenarioSeed(scenario));
     int killed = 0;
-    for (int round = 1; round <= m_sizes.rounds; ++round) {
+    for (int round = 1; killed < m_sizes.rounds && round <= 3 * m_sizes.rounds; ++round) {
         const QString dir = freshCopy(base);
         const int moreMs = int(random() % quint32(span + span / 4));
         const RunResult run = runAndKill(QStringLiteral(YENDRA_DATA_TOOL), args(dir), 0, moreMs);
@@ -324,7 +323,7 @@ void KillHarness::scriptedEdits()
     QCOMPARE(digests.value(0), fileDigest(base.folder().collectionPath(), {}, &error));
 
     int killed = 0;
-    for (int round = 1; round <= m_sizes.rounds; ++round) {
+    for (int round = 1; killed < m_sizes.rounds && round <= 3 * m_sizes.rounds; ++round) {
         const QString dir = freshCopy(base.folder().dir());
         const int acks = int(random() % quint32(digests.size()));
         const int moreMs = int(random() % 4);
@@ -365,7 +364,7 @@ void KillHarness::passwordChange()
 
     std::mt19937 random(scenarioSeed("password"));
     int killed = 0;
-    for (int round = 1; round <= m_sizes.rounds; ++round) {
+    for (int round = 1; killed < m_sizes.rounds && round <= 3 * m_sizes.rounds; ++round) {
         const QString dir = freshCopy(base.folder().dir());
         const int moreMs = int(random() % quint32(span));
         const RunResult run =
@@ -416,7 +415,7 @@ void KillHarness::iconListSave()
 
     std::mt19937 random(scenarioSeed("icons"));
     int killed = 0;
-    for (int round = 1; round <= m_sizes.rounds; ++round) {
+    for (int round = 1; killed < m_sizes.rounds && round <= 3 * m_sizes.rounds; ++round) {
         const QString dir = freshCopy(baseFolder.dir());
         const int moreMs = int(random() % quint32(span + span / 4));
         const QStringList roundArgs{QStringLiteral("icons"), dir, QString::number(m_sizes.icons)};

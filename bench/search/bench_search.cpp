@@ -98,7 +98,8 @@ void BM_MemmemReference(benchmark::State &state)
         found = 0;
         for (size_t index = 2; index < all.size(); ++index) {
             const EntryRecord &record = all[index];
-            const QByteArray &field = query.mode == SearchMode::Address ? record.addressOrChildren : (plain ? record.searchKey : record.title);
+            const QByteArray &field = query.mode == SearchMode::Address ? record.addressOrChildren
+                                                                        : (plain ? record.searchKey : record.title);
             found += memmem(field.constData(), size_t(field.size()), query.text, length) != nullptr;
         }
         benchmark::DoNotOptimize(found);

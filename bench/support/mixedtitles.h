@@ -11,9 +11,9 @@ namespace MixedTitles {
 inline const char *const kChinese[] = {"百度", "新闻", "中国", "网站", "视频", "音乐", "下载", "论坛", "博客", "地图",
                                        "天气", "游戏", "购物", "邮箱", "搜索", "首页", "官方", "在线", "免费", "教程",
                                        "技术", "学习", "社区", "文档", "北京", "上海", "深圳", "开发", "手册", "资料"};
-inline const char *const kLatin[] = {"GitHub", "News", "Linux", "Qt",    "docs",  "API",   "Home",
-                                     "Wiki",   "Blog", "Mail",  "Cloud", "Python", "C++",  "Rust",
-                                     "Forum",  "Video", "Music", "Maps", "Store",  "2024"};
+inline const char *const kLatin[] = {"GitHub", "News",  "Linux", "Qt",    "docs",   "API", "Home",
+                                     "Wiki",   "Blog",  "Mail",  "Cloud", "Python", "C++", "Rust",
+                                     "Forum",  "Video", "Music", "Maps",  "Store",  "2024"};
 inline const char *const kSeparators[] = {" ", " - ", " | ", "_", "：", ""};
 
 // A linear congruential generator with a fixed seed.

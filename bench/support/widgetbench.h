@@ -11,8 +11,7 @@
 // The main() of a benchmark of real windows: an offscreen application, the benchmark's fixture
 // prepared once and published through `current` while the benchmarks run.
 template <typename Setup>
-int runWidgetBenchmarks(int argc, char **argv, const char *name, bool (*prepare)(Setup &, QString *),
-                        Setup *&current)
+int runWidgetBenchmarks(int argc, char **argv, const char *name, bool (*prepare)(Setup &, QString *), Setup *&current)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -31,7 +31,12 @@ class BookmarkEdits
 {
 public:
     // Why texts are refused; an empty title is reported before an empty address.
-    enum class Refusal { None, NoTitle, NoAddress };
+    enum class Refusal
+    {
+        None,
+        NoTitle,
+        NoAddress
+    };
     static Refusal check(const QByteArray &title, const QByteArray &address);
 
     BookmarkEdits(CollectionWriter &writer, IconLists &icons);

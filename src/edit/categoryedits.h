@@ -14,7 +14,13 @@ class CategoryEdits
 public:
     // InUse: the category is on the navigation path or held for put-down; Failed: not a deletable
     // category, or a write failed (errorString()). Nothing changes unless the result is Deleted.
-    enum class Deletion { Deleted, NotEmpty, InUse, Failed };
+    enum class Deletion
+    {
+        Deleted,
+        NotEmpty,
+        InUse,
+        Failed
+    };
 
     CategoryEdits(CollectionWriter &writer, IconLists &icons);
 

@@ -19,7 +19,6 @@ bool pickUp(CollectionWriter &writer, int n, bool first);
 // (0, or a number the category does not list: at the end). Their g, e and n change; a moved
 // category's descendants get their paths rewritten so they keep naming the real way down.
 // The recent-visits list comes back from the snapshot taken at the first pick-up.
-bool putDown(CollectionWriter &writer, int category, const QList<int> &held, const QByteArray &currentPath,
-             int anchor);
+bool putDown(CollectionWriter &writer, int category, const QList<int> &held, const QByteArray &currentPath, int anchor);
 
 } // namespace Pickup

@@ -1,13 +1,13 @@
 #include "edit/ui_editorhost.h"
 
 #include "edit/ui_pickupcontrol.h"
-#include "widgets/sessionstate.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pathlist.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_sidebarviews.h"
+#include "widgets/sessionstate.h"
 
 SidebarEditorHost::SidebarEditorHost(SidebarViews *views, PickupControl *pickup) : m_views(views), m_pickup(pickup) {}
 

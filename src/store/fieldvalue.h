@@ -7,7 +7,15 @@
 class FieldValue
 {
 public:
-    enum class Type { Null, Text, Integer, Real, Logical, Bytes };
+    enum class Type
+    {
+        Null,
+        Text,
+        Integer,
+        Real,
+        Logical,
+        Bytes
+    };
 
     FieldValue() = default;
     static FieldValue text(const QByteArray &utf8) { return FieldValue(Type::Text, utf8); }

@@ -2,16 +2,16 @@
 
 #include "search/searchplan.h"
 #include "store/collection.h"
-#include "widgets/sessionstate.h"
 #include "views/paging.h"
 #include "views/ui_bookmarklist.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_categorynavigator.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_viewcontext.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 #include <QLineEdit>
 

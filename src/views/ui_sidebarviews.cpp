@@ -1,18 +1,18 @@
 #include "views/ui_sidebarviews.h"
 
 #include "store/collection.h"
-#include "widgets/sessionstate.h"
 #include "views/paging.h"
 #include "views/ui_bookmarklist.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_categorynavigator.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pathlist.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_searchview.h"
+#include "widgets/sessionstate.h"
+#include "widgets/ui_controls.h"
 
 SidebarViews::SidebarViews(QWidget *window, SessionState &state, Platform &platform)
     : QObject(window), m_context{state, platform}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "edit/bookmarkedits.h"
 #include "artwork/artwork.h"
+#include "edit/bookmarkedits.h"
 #include "store/collection.h"
 #include "support/testcollection.h"
 

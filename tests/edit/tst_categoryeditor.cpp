@@ -30,10 +30,7 @@ private Q_SLOTS:
 private:
     void click(const char *name);
     void type(const QString &text) { child<QLineEdit>("fl标题编辑框")->setText(text); }
-    template<typename T> T *child(const char *name) const
-    {
-        return m_editor->findChild<T *>(QString::fromUtf8(name));
-    }
+    template <typename T> T *child(const char *name) const { return m_editor->findChild<T *>(QString::fromUtf8(name)); }
     bool visible(const char *name) const { return child<QWidget>(name)->isVisibleTo(m_editor); }
     QList<QByteArray> snapshot() const;
 
@@ -95,8 +92,9 @@ QList<QByteArray> TestCategoryEditor::snapshot() const
 {
     QList<QByteArray> out;
     for (const EntryRecord &r : m_f->collection->table()) {
-        out.append(r.title + '|' + r.addressOrChildren + '|' + r.remark + '|' + r.searchKey + '|' + r.path + '|' + QByteArray::number(r.parent) + '|' +
-                   QByteArray::number(r.imageIndex) + '|' + QByteArray::number(r.isFree) + QByteArray::number(r.pickedUp));
+        out.append(r.title + '|' + r.addressOrChildren + '|' + r.remark + '|' + r.searchKey + '|' + r.path + '|' +
+                   QByteArray::number(r.parent) + '|' + QByteArray::number(r.imageIndex) + '|' +
+                   QByteArray::number(r.isFree) + QByteArray::number(r.pickedUp));
     }
     return out;
 }

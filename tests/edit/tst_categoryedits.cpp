@@ -84,8 +84,10 @@ QList<EntryRecord> TestCategoryEdits::records() const
 
 static bool sameRecord(const EntryRecord &x, const EntryRecord &y)
 {
-    return x.title == y.title && x.addressOrChildren == y.addressOrChildren && x.remark == y.remark && x.searchKey == y.searchKey && x.path == y.path && x.spareText == y.spareText && x.parent == y.parent &&
-           x.number == y.number && x.listPosition == y.listPosition && x.spareNumber == y.spareNumber && x.imageIndex == y.imageIndex && x.hoverTop == y.hoverTop && x.isFree == y.isFree &&
+    return x.title == y.title && x.addressOrChildren == y.addressOrChildren && x.remark == y.remark &&
+           x.searchKey == y.searchKey && x.path == y.path && x.spareText == y.spareText && x.parent == y.parent &&
+           x.number == y.number && x.listPosition == y.listPosition && x.spareNumber == y.spareNumber &&
+           x.imageIndex == y.imageIndex && x.hoverTop == y.hoverTop && x.isFree == y.isFree &&
            x.pickedUp == y.pickedUp && x.largeIcons == y.largeIcons;
 }
 

@@ -137,7 +137,12 @@ void TestCollectionLoader::heldRecordsAndProgress()
     EntryTable table;
     CollectionLoader loader;
     QList<QPair<int, int>> steps;
-    QVERIFY(loader.load(db, &table, [&](int done, int total) { steps.append({done, total}); }, 4));
+    QVERIFY(loader.load(
+        db, &table,
+        [&](int done, int total) {
+            steps.append({done, total});
+        },
+        4));
     QCOMPARE(loader.heldRecords(), (QList<int>{4, 9}));
     QCOMPARE(steps, (QList<QPair<int, int>>{{4, 10}, {8, 10}, {10, 10}}));
 }

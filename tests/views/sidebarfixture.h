@@ -12,11 +12,11 @@
 #include "views/ui_bookmarkview.h"
 #include "views/ui_categorybar.h"
 #include "views/ui_categorynavigator.h"
-#include "widgets/ui_controls.h"
 #include "views/ui_headarea.h"
 #include "views/ui_pathlist.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_sidebarviews.h"
+#include "widgets/ui_controls.h"
 
 #include <QLabel>
 #include <QScrollBar>

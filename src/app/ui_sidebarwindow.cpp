@@ -130,7 +130,7 @@ void SidebarWindow::buildBottomBar()
 
 StartupDecision SidebarWindow::start()
 {
-    const StartupDecision decision = decideStartup(m_platform, m_folder);
+    StartupDecision decision = decideStartup(m_platform, m_folder);
     if (decision.road == StartupDecision::Road::EndSilently || decision.road == StartupDecision::Road::Failed)
         return decision;
 

@@ -88,7 +88,7 @@ QString pageTitle(const QString &windowTitle)
 ScreenWindow findBrowserWindow(const QList<QPoint> &points, const std::function<ScreenWindow(QPoint)> &windowAt)
 {
     for (const QPoint &p : points) {
-        const ScreenWindow w = windowAt(p);
+        ScreenWindow w = windowAt(p);
         if (familyOfClass(w.windowClass) != Family::None)
             return w;
     }

@@ -35,7 +35,7 @@ public:
     {
         int timeoutMs = 10000;
         int maxRedirects = 5;
-        qint64 maxBody = 1024 * 1024;
+        qint64 maxBody = qint64(1024) * 1024;
     };
 
     explicit HttpFetcher(QObject *parent = nullptr);

@@ -95,7 +95,7 @@ QString addressFromTargetList(const QByteArray &json, const QString &title)
     QString escaped = title.toHtmlEscaped();
     escaped.replace(QLatin1Char('\''), QLatin1String("&#39;"));
     const QJsonArray targets = QJsonDocument::fromJson(json).array();
-    for (const QJsonValue &v : targets) {
+    for (const QJsonValue v : targets) {
         const QJsonObject t = v.toObject();
         const QString listed = t.value(QLatin1String("title")).toString();
         if (t.value(QLatin1String("type")).toString() == QLatin1String("page") &&

@@ -60,7 +60,7 @@ QUrl pageAddress(const QString &address)
     if (text.isEmpty())
         return {};
     const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    const QUrl url = scheme.match(text).hasMatch() ? QUrl(text) : QUrl(QStringLiteral("http://") + text);
+    QUrl url = scheme.match(text).hasMatch() ? QUrl(text) : QUrl(QStringLiteral("http://") + text);
     if (!url.isValid() || !isWebScheme(url.scheme()) || url.host().isEmpty())
         return {};
     return url;

@@ -19,7 +19,7 @@
 namespace {
 
 // Site icons are small; a dropped picture file is read up to the download's own cap.
-constexpr qint64 MaxPictureFile = 1024 * 1024;
+constexpr qint64 MaxPictureFile = qint64(1024) * 1024;
 
 } // namespace
 

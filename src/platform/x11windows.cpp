@@ -38,7 +38,7 @@ QByteArray property(Display *dpy, Window w, const char *name, Atom type, int *fo
         !data)
         return {};
     const int bytesPerItem = actualFormat == 32 ? int(sizeof(long)) : actualFormat / 8;
-    QByteArray out(reinterpret_cast<const char *>(data), int(items) * bytesPerItem);
+    QByteArray out(reinterpret_cast<const char *>(data), qsizetype(items) * bytesPerItem);
     XFree(data);
     if (format)
         *format = actualFormat;
@@ -50,7 +50,7 @@ QString windowClass(Display *dpy, Window w)
     XClassHint hint{nullptr, nullptr};
     if (!XGetClassHint(dpy, w, &hint))
         return {};
-    const QString cls = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+    QString cls = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
     XFree(hint.res_name);
     XFree(hint.res_class);
     return cls;

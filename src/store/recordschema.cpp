@@ -71,7 +71,7 @@ QString checkObjects(sqlite3 *db)
 
 QString readFileId(sqlite3 *db, QByteArray *fileId)
 {
-    const QString why = eachRow(db, "SELECT value FROM meta WHERE key='fileid'", [&](sqlite3_stmt *s) {
+    QString why = eachRow(db, "SELECT value FROM meta WHERE key='fileid'", [&](sqlite3_stmt *s) {
         *fileId = columnBytes(s, 0);
         return QString();
     });

@@ -12,7 +12,7 @@ namespace BackupFile {
 inline constexpr char FileName[] = "bak.u";
 // The largest backup file read; its content is at most PackedForm::MaxLength anyway, and deflate
 // never makes data larger than a small fraction beyond its size.
-inline constexpr qint64 MaxFileSize = qint64(2) * 1024 * 1024 * 1024 + 16 * 1024 * 1024;
+inline constexpr qint64 MaxFileSize = qint64(2) * 1024 * 1024 * 1024 + qint64(16) * 1024 * 1024;
 
 // "bak.u" in folder.
 QString pathIn(const QString &folder);

@@ -166,7 +166,7 @@ public:
     }
 
 private:
-    void indent(int depth) { m_out.append(4 * depth, ' '); }
+    void indent(int depth) { m_out.append(qsizetype(4) * depth, ' '); }
 
     void writeBookmark(const EntryRecord &r, int depth)
     {

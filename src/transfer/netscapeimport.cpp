@@ -48,8 +48,10 @@ void buildRecords(std::vector<EntryRecord> &records, const QByteArray &name, std
     const int category = int(records.size()) + 1;
     const auto numberOf = [category](int item) { return item < 0 ? category : category + 1 + item; };
     std::vector<QList<int>> children(items.size() + 1);
-    for (size_t i = 0; i < items.size(); ++i)
-        children[size_t(items[i].parent + 1)].append(numberOf(int(i)));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int slot = items[i].parent + 1; // the top level (-1) is slot 0
+        children[size_t(slot)].append(numberOf(int(i)));
+    }
     EntryRecord head;
     head.title = name;
     head.addressOrChildren = RecordLists::uJoin(children[0]);

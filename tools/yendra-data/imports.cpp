@@ -144,7 +144,7 @@ int commandImportFavorites(const QStringList &args)
         return 2;
     }
     const DataFolder folder(args.first());
-    const QString favorites = args.at(1);
+    const QString &favorites = args.at(1);
     if (!QFileInfo(favorites).isDir()) {
         printError(QStringLiteral("%1: not a folder").arg(favorites));
         return 1;

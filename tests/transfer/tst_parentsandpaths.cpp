@@ -7,14 +7,14 @@
 namespace {
 
 // Records from "j:b" texts (record 1 first): j 0 makes a category whose b is its "u"-list.
-std::vector<EntryRecord> recordsOf(const QByteArrayList &specs)
+std::vector<EntryRecord> recordsOf(const QByteArrayList &texts)
 {
     std::vector<EntryRecord> records;
-    for (const QByteArray &spec : specs) {
+    for (const QByteArray &text : texts) {
         EntryRecord r;
         r.number = int(records.size() + 1);
-        r.imageIndex = spec.left(spec.indexOf(':')).toInt();
-        r.addressOrChildren = spec.mid(spec.indexOf(':') + 1);
+        r.imageIndex = text.left(text.indexOf(':')).toInt();
+        r.addressOrChildren = text.mid(text.indexOf(':') + 1);
         records.push_back(r);
     }
     return records;

@@ -80,11 +80,11 @@ void TestParentsAndPaths::parentsAndPaths()
 void TestParentsAndPaths::deepTree()
 {
     constexpr int Depth = 100000;
-    QByteArrayList specs{"0:u3u", "0:u"};
+    QByteArrayList texts{"0:u3u", "0:u"};
     for (int n = 3; n < Depth; ++n)
-        specs.append("0:u" + QByteArray::number(n + 1) + 'u');
-    specs.append("1:x");
-    std::vector<EntryRecord> table = recordsOf(specs);
+        texts.append("0:u" + QByteArray::number(n + 1) + 'u');
+    texts.append("1:x");
+    std::vector<EntryRecord> table = recordsOf(texts);
     SetParents(table, 1);
     QCOMPARE(table.back().parent, Depth - 1);
     QCOMPARE(PathOf(table, 5), QByteArray("1@3@4@"));

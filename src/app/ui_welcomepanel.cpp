@@ -170,23 +170,10 @@ void WelcomePanel::ImportFavorites()
         setNotice(favoritesNotFound());
         return;
     }
-    m_importing = true;
-    showImportCover(true);
-    RecordDatabase db;
-    QString error;
-    bool imported = db.open(m_folder.collectionPath());
-    if (imported) {
-        imported = FavoritesImport::run(
-            favorites, db, m_folder, [this](FavoritesImport::Stage, int done) { return importProgress(done); }, &error);
-    } else {
-        error = db.errorString();
-    }
-    // The new instance must find the collection closed.
-    if (!db.close() && imported) {
-        imported = false;
-        error = db.errorString();
-    }
-    finishImport(imported, error);
+    runImport([&](RecordDatabase &db, QString *error) {
+        return FavoritesImport::run(
+            favorites, db, m_folder, [this](FavoritesImport::Stage, int done) { return importProgress(done); }, error);
+    });
 }
 
 void WelcomePanel::ImportPreviousRelease()
@@ -200,18 +187,26 @@ void WelcomePanel::ImportPreviousRelease()
         setNotice(WrongLocation);
         return;
     }
+    runImport([&](RecordDatabase &db, QString *error) {
+        return PreviousReleaseImport::run(
+            picked, db, m_folder, [this](const QByteArray &picture, int size) { return frameIcon(picture, size); },
+            [this](int done, int) { return importProgress(done); }, error);
+    });
+}
+
+// Runs one import on the collection under the import cover; the collection is closed again before
+// the outcome is shown, since a restart must find it closed.
+void WelcomePanel::runImport(const std::function<bool(RecordDatabase &db, QString *error)> &import)
+{
     m_importing = true;
     showImportCover(true);
     RecordDatabase db;
     QString error;
     bool imported = db.open(m_folder.collectionPath());
-    if (imported) {
-        imported = PreviousReleaseImport::run(
-            picked, db, m_folder, [this](const QByteArray &picture, int size) { return frameIcon(picture, size); },
-            [this](int done, int) { return importProgress(done); }, &error);
-    } else {
+    if (imported)
+        imported = import(db, &error);
+    else
         error = db.errorString();
-    }
     if (!db.close() && imported) {
         imported = false;
         error = db.errorString();

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Platform;
+class RecordDatabase;
 class QLabel;
 
 // The first-run panel: the two imports, the tutorial link and "开始使用". The imports replace the new
@@ -57,6 +58,7 @@ private:
     void showImportCover(bool shown);
     // Lets the cover repaint during a long import; false once the import should stop.
     bool importProgress(int done);
+    void runImport(const std::function<bool(RecordDatabase &db, QString *error)> &import);
     void finishImport(bool imported, const QString &error);
     QString favoritesNotFound() const;
 

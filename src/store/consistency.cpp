@@ -27,6 +27,13 @@ public:
         const EntryRecord &h = at(holder);
         // A child's e is the path from the root down to its holder, inclusive.
         const QByteArray pathToHolder = holder == 1 ? QByteArray("1@") : h.path + QByteArray::number(holder) + '@';
+        // A damaged list would otherwise read as fewer children, or none, and lose them unseen.
+        if (!RecordLists::isUList(h.addressOrChildren)) {
+            report(QStringLiteral("record %1's list \"%2\" is not a list of record numbers each followed by \"u\"")
+                       .arg(holder)
+                       .arg(QString::fromUtf8(h.addressOrChildren.left(60))));
+            return;
+        }
         for (int child : RecordLists::childNumbers(h.addressOrChildren)) {
             if (!exists(child, QStringLiteral("record %1's list").arg(holder)))
                 continue;

@@ -41,6 +41,29 @@ QList<int> recentNumbers(const QByteArray &starList)
     return numbers;
 }
 
+bool isUList(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.front() != 'u' || text.back() != 'u')
+        return false;
+    // Between two "u"s: a number of up to ten digits that does not start with 0.
+    qsizetype digits = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == 'u') {
+            if (digits == 0)
+                return false;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && !(digits == 0 && c == '0') && digits < 10) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 int uCount(const QByteArray &uList)
 {
     return uList.isEmpty() ? 0 : int(uList.count('u')) - 1;

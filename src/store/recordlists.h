@@ -19,6 +19,10 @@ QList<int> pathNumbers(const QByteArray &atList);
 // The numbers of a "*"-list in order, without the closing sentinel 0.
 QList<int> recentNumbers(const QByteArray &starList);
 
+// Whether a text is a well-formed "u"-list: empty, or "u" followed by positive decimal record
+// numbers each closed by "u" (no signs, no leading zeros, nothing else).
+bool isUList(const QByteArray &text);
+
 // Number of entries in a "u"-list.
 int uCount(const QByteArray &uList);
 

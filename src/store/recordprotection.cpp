@@ -10,6 +10,9 @@ bool RecordDatabase::unlock(const QByteArray &password)
 {
     if (!d->layout.isProtected)
         return true;
+    // An empty password is never a protected file's: the user forgot to give one.
+    if (password.isEmpty())
+        return fail(QStringLiteral("the file is protected by a password, and none was given"));
     if (!RecordCipher::ready())
         return fail(QStringLiteral("the cryptography library failed to start"));
     RecordCipher::Key key = RecordCipher::deriveKey(password, d->layout.key);

@@ -31,6 +31,12 @@ void TestConsistency::problems_data()
     QTest::newRow("consistent") << QByteArrayList() << 3 << QString() << 0;
     row("listed twice", {"3 b u5u4u"}, "record 4 is listed by both 1 and 3");
     row("missing record", {"1 b u3u4u99u"}, "names record 99, which does not exist");
+    row("list without its leading u", {"3 b 5u"}, "record 3's list \"5u\" is not a list of record numbers");
+    row("list of no numbers", {"3 b uxu"}, "record 3's list \"uxu\" is not a list of record numbers");
+    row("list with an empty entry", {"3 b u5uu"}, "record 3's list \"u5uu\" is not a list of record numbers");
+    row("list unterminated", {"3 b u5"}, "record 3's list \"u5\" is not a list of record numbers");
+    row("list with a sign", {"1 b u+3u4u"}, "record 1's list \"u+3u4u\" is not a list of record numbers");
+    row("empty list", {"3 b ", "5 m 1"}, "", 0);
     row("wrong g", {"5 g 1"}, "record 5 has g = 1 but is listed by 3");
     row("wrong e", {"5 e 1@"}, "record 5 has e = \"1@\" where its place gives \"1@3@\"");
     row("image beyond the lists", {"4 j 3"}, "record 4 has image index 3");

@@ -441,7 +441,9 @@ void TestRecordDatabase::passwordOpen()
     RecordDatabase db;
     for (const QByteArray &wrong : {QByteArray("wrong"), QByteArray(), QByteArray("Correct horse")}) {
         QVERIFY(!db.open(locked, wrong));
-        QCOMPARE(db.errorString(), locked + QLatin1String(": wrong password"));
+        QCOMPARE(db.errorString(), locked + (wrong.isEmpty() ? QLatin1String(": the file is protected by a password, "
+                                                                             "and none was given")
+                                                             : QLatin1String(": wrong password")));
         QVERIFY(!db.isOpen());
     }
     QVERIFY2(db.open(locked, Password), qPrintable(db.errorString()));

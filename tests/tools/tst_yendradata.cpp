@@ -325,6 +325,8 @@ void TestYendraData::refused_data()
         "record 1's list names record 9, which does not exist");
     row("recent-visits list names a missing record", edited([](QList<Line> &l) { l[1].d = "9*0*"; }),
         "the recent-visits list names record 9, which does not exist");
+    row("list without its leading u", edited([](QList<Line> &l) { l[2].b = "5u"; }),
+        "record 3's list \"5u\" is not a list of record numbers");
     row("record listed twice", edited([](QList<Line> &l) { l[2].b = "u5u4u"; }), "record 4 is listed by both 1 and 3");
     row("list names a free record", edited([](QList<Line> &l) { l[3].m = true; }),
         "record 1's list names the free record 4");

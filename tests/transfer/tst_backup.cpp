@@ -308,6 +308,9 @@ void TestBackup::restoreRefusesWithoutTouchingTheFolder()
     BackupRestore restore(target.folder());
     QCOMPARE(restore.stage(pieces, password), BackupRestore::Outcome::Wrong);
     QVERIFY(!restore.errorString().isEmpty());
+    // The message must not send the user looking for the staged copy, which is removed by now.
+    QVERIFY2(!restore.errorString().contains(target.folder().collectionPath() + QLatin1Char('.')),
+             qPrintable(restore.errorString()));
     QCOMPARE(restore.commit(), BackupRestore::Outcome::Failed);
     QCOMPARE(folderState(target.folder().dir()), before);
 }

@@ -27,6 +27,16 @@ void reportFatal(const QString &message, TerminationWatcher &termination)
     box.exec();
 }
 
+// The sidebar places its windows at screen positions, reads the pointer anywhere on the screen and
+// keeps its windows above others; a Wayland client may do none of that. In a Wayland session that
+// offers XWayland the program therefore runs as an X client, unless the user chose a platform.
+void preferX11()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -38,6 +48,7 @@ int main(int argc, char *argv[])
     // A restarted instance keeps the standard output and error of the one that started it; when those
     // were a pipe whose reader has gone, a message must fail quietly rather than end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    preferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Yendra"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,7 @@
 #include "widgets/sessionstate.h"
 #include "widgets/ui_slide.h"
 
+#include <QEvent>
 #include <QWidget>
 
 AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sidebar, QWidget *backdrop, QWidget *pullTab)
@@ -14,6 +15,47 @@ AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sideb
     connect(&m_watch, &QTimer::timeout, this, &AutoHide::check);
     m_slide =
         new Slide(this, SlideSteps, SlideStepMs, [this](int) { m_pullTab->move(m_pullTab->x(), m_pullTab->y() + 1); });
+    watchEnterLeave(m_sidebar);
+    watchEnterLeave(m_backdrop);
+}
+
+void AutoHide::setPopup(QWidget *popup)
+{
+    m_popup = popup;
+    if (popup)
+        watchEnterLeave(popup);
+}
+
+void AutoHide::watchEnterLeave(QWidget *window)
+{
+    window->installEventFilter(this);
+}
+
+bool AutoHide::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter) {
+        m_pointerOver = static_cast<QWidget *>(watched);
+        m_pointerLeft = false;
+    } else if (event->type() == QEvent::Leave && watched == m_pointerOver) {
+        // Moving from the sidebar onto the backdrop beneath it enters the backdrop first or next;
+        // only a leave that no enter follows means the pointer is outside all of them.
+        m_pointerOver = nullptr;
+        m_pointerLeft = true;
+        m_positionAtLeave = m_platform.pointerPosition();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool AutoHide::pointerLostOutside(const QPoint &pointer) const
+{
+    return !m_platform.pointerTrackedEverywhere() && m_pointerLeft && pointer == m_positionAtLeave;
+}
+
+bool AutoHide::keepsSidebarAt(const QPoint &pointer) const
+{
+    if (m_state.PickupPending && m_popup && m_popup->isVisible() && m_popup->geometry().contains(pointer))
+        return true;
+    return keepsSidebar(pointer.x(), m_backdrop->x());
 }
 
 bool AutoHide::isSliding() const
@@ -43,8 +85,10 @@ void AutoHide::stop()
 
 void AutoHide::check()
 {
-    if (keepsSidebar(m_platform.pointerPosition().x(), m_backdrop->x()))
+    const QPoint pointer = m_platform.pointerPosition();
+    if (!pointerLostOutside(pointer) && keepsSidebarAt(pointer))
         return;
+    m_pointerLeft = false;
     m_watch.stop();
     m_sidebar->hide();
     m_backdrop->hide();

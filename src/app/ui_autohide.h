@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QTimer>
 
 class Platform;
@@ -12,7 +13,13 @@ struct SessionState;
 // horizontal position; once it is more than 50 pixels left of the backdrop or right of its 350-pixel
 // span, the sidebar, the backdrop and (while entries are held) the pick-up popup hide, and the pull
 // tab slides down from top -30 to 0 in 30 one-pixel steps. The pointer over the pull tab brings
-// everything back and re-arms the watch.
+// everything back and re-arms the watch. While the pick-up popup is shown, the pointer over it keeps
+// the sidebar too, although the popup reaches past the band on the right.
+//
+// Under XWayland the pointer position stops changing once the pointer is over a native Wayland
+// window. There the own windows' enter and leave events say where the pointer is: over one of them
+// the position is current; after it left them all, a position that has not changed since is taken to
+// be outside the band.
 class AutoHide : public QObject
 {
     Q_OBJECT
@@ -25,10 +32,12 @@ public:
 
     AutoHide(Platform &platform, const SessionState &state, QWidget *sidebar, QWidget *backdrop, QWidget *pullTab);
 
-    void setPopup(QWidget *popup) { m_popup = popup; }
+    void setPopup(QWidget *popup);
 
     // True while the pointer's x keeps the sidebar shown (both bounds included; y does not matter).
     static bool keepsSidebar(int pointerX, int backdropLeft);
+    // The band test, with the pick-up popup's area counted as inside while it is shown.
+    bool keepsSidebarAt(const QPoint &pointer) const;
 
     void arm();
     void stop();
@@ -44,17 +53,27 @@ public:
     // The pointer reached the pull tab.
     void returnFromPullTab();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void sidebarHidden();
     void sidebarReturned();
 
 private:
+    void watchEnterLeave(QWidget *window);
+    bool pointerLostOutside(const QPoint &pointer) const;
+
     Platform &m_platform;
     const SessionState &m_state;
     QWidget *m_sidebar;
     QWidget *m_backdrop;
     QWidget *m_pullTab;
     QWidget *m_popup = nullptr;
+    // Enter and leave of the own windows, for a platform that loses the pointer outside them.
+    QWidget *m_pointerOver = nullptr;
+    bool m_pointerLeft = false;
+    QPoint m_positionAtLeave;
     QTimer m_watch;
     Slide *m_slide = nullptr;
 };

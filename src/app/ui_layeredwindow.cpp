@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 LayeredWindow::LayeredWindow(QWidget *parent) : QWidget(parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
@@ -16,6 +18,46 @@ bool LayeredWindow::hasPngSignature(const QByteArray &bytes)
     return bytes.startsWith(QByteArray::fromRawData(signature, 8));
 }
 
+namespace {
+
+// The runs of one line whose alpha is at least minAlpha, as (start, end) pairs, end exclusive.
+QList<int> opaqueRuns(const QImage &image, int y, int minAlpha)
+{
+    QList<int> runs;
+    const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    int x = 0;
+    while (x < image.width()) {
+        while (x < image.width() && qAlpha(line[x]) < minAlpha)
+            ++x;
+        const int start = x;
+        while (x < image.width() && qAlpha(line[x]) >= minAlpha)
+            ++x;
+        if (x > start)
+            runs << start << x;
+    }
+    return runs;
+}
+
+} // namespace
+
+QRegion LayeredWindow::opaqueRegion(const QImage &image, int minAlpha)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QRegion region;
+    // Equal neighbouring lines make one band, so a face of identical rows costs a handful of rectangles.
+    int y = 0;
+    while (y < argb.height()) {
+        const QList<int> runs = opaqueRuns(argb, y, minAlpha);
+        int end = y + 1;
+        while (end < argb.height() && opaqueRuns(argb, end, minAlpha) == runs)
+            ++end;
+        for (qsizetype i = 0; i < runs.size(); i += 2)
+            region += QRect(runs[i], y, runs[i + 1] - runs[i], end - y);
+        y = end;
+    }
+    return region;
+}
+
 bool LayeredWindow::setFace(const QByteArray &png, const QSize &screen, int constantAlpha)
 {
     if (!hasPngSignature(png))
@@ -24,17 +66,51 @@ bool LayeredWindow::setFace(const QByteArray &png, const QSize &screen, int cons
     if (!image.loadFromData(png, "PNG"))
         return false;
     m_face = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_solidFace = QImage();
     m_opacity = constantAlpha == 0 ? 1.0 : constantAlpha / 255.0;
     setGeometry(screen.width() / 2 - m_face.width() / 2, screen.height() / 2 - m_face.height() / 2, m_face.width(),
                 m_face.height());
+    applyShape();
     update();
     return true;
+}
+
+void LayeredWindow::setCompositing(bool compositing)
+{
+    if (compositing == m_compositing)
+        return;
+    m_compositing = compositing;
+    applyShape();
+    update();
+}
+
+void LayeredWindow::applyShape()
+{
+    if (m_compositing || m_face.isNull()) {
+        clearMask();
+        m_solidFace = QImage();
+        return;
+    }
+    if (m_solidFace.isNull()) {
+        // Each pixel in its own colour at full strength: a half-transparent white line stays white
+        // instead of turning the grey of its premultiplied value.
+        m_solidFace = m_face.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < m_solidFace.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(m_solidFace.scanLine(y));
+            std::transform(line, line + m_solidFace.width(), line, [](QRgb c) { return c | 0xff000000u; });
+        }
+    }
+    setMask(opaqueRegion(m_face));
 }
 
 void LayeredWindow::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_compositing && !m_solidFace.isNull()) {
+        p.drawImage(event->rect(), m_solidFace, event->rect());
+        return;
+    }
     p.setOpacity(m_opacity);
     p.drawImage(event->rect(), m_face, event->rect());
 }

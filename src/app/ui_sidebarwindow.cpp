@@ -5,6 +5,7 @@
 #include "access/ui_settingspanel.h"
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
+#include "app/ui_compositingwatch.h"
 #include "app/ui_welcomepanel.h"
 #include "artwork/artwork.h"
 #include "capture/ui_pagecapture.h"
@@ -151,6 +152,9 @@ StartupDecision SidebarWindow::start()
     m_backdrop->move(m_backdrop->x(), 0);
     m_pullTab->setFace(artwork::png(artwork::pullTabGlow()), decision.screenSize);
     m_pullTab->move(m_pullTab->x(), 0);
+    m_compositingWatch = new CompositingWatch(m_platform, this);
+    m_compositingWatch->addWindow(m_backdrop);
+    m_compositingWatch->addWindow(m_pullTab);
     connect(m_backdrop, &BackdropWindow::closeRequested, this, &SidebarWindow::SaveAndExit);
     m_autoHide = new AutoHide(m_platform, m_state, this, m_backdrop, m_pullTab);
     connect(m_pullTab, &PullTab::pointerEntered, m_autoHide, &AutoHide::returnFromPullTab);

@@ -12,6 +12,7 @@
 class AutoHide;
 class BackdropWindow;
 class BackupPanel;
+class CompositingWatch;
 class ClickMap;
 class Collection;
 class EditorPanels;
@@ -76,6 +77,7 @@ public:
     ClickMap *clickMap() const { return m_clickMap; }
     // The auto-hide watch and the pull tab's slide; exists once start-up has opened the backdrop.
     AutoHide *autoHide() const { return m_autoHide; }
+    CompositingWatch *compositingWatch() const { return m_compositingWatch; }
     QWidget *bottomBar() const { return m_bottomBar; }
 
 Q_SIGNALS:
@@ -133,6 +135,7 @@ private:
     TemporaryViews *m_temporaryViews = nullptr;
     ClickMap *m_clickMap = nullptr;
     AutoHide *m_autoHide = nullptr;
+    CompositingWatch *m_compositingWatch = nullptr;
     QTimer m_blinkTimer;
     QTimer m_coverTimer;
     QString m_recordsUnsaved; // why the last change of the records failed; empty once one succeeds

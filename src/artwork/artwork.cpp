@@ -112,6 +112,30 @@ QImage starFrame(int size)
     return frame(size, true);
 }
 
+QByteArray starFrameSvg(int size)
+{
+    const auto number = [](qreal v) { return QByteArray::number(v, 'f', 2); };
+    const auto colour = [](const QColor &c) { return c.name().toLatin1(); };
+    const qreal radius = size * 0.14;
+    QByteArray points;
+    for (const QPointF &p : starPolygon(QPointF(size * 0.76, size * 0.77), size * 0.17))
+        points += number(p.x()) + ',' + number(p.y()) + ' ';
+    const QByteArray s = QByteArray::number(size);
+    QByteArray svg;
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + s + "\" height=\"" + s + "\" viewBox=\"0 0 " + s +
+           ' ' + s + "\">\n";
+    svg += "  <defs><linearGradient id=\"face\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+           "<stop offset=\"0\" stop-color=\"" +
+           colour(FrameTop) + "\"/><stop offset=\"1\" stop-color=\"" + colour(FrameBottom) +
+           "\"/></linearGradient></defs>\n";
+    svg += "  <rect x=\"0.5\" y=\"0.5\" width=\"" + number(size - 1.0) + "\" height=\"" + number(size - 1.0) +
+           "\" rx=\"" + number(radius) + "\" fill=\"url(#face)\" stroke=\"" + colour(FrameBorder) + "\"/>\n";
+    svg += "  <polygon points=\"" + points.trimmed() + "\" fill=\"" + colour(StarFill) + "\" stroke=\"" +
+           colour(StarEdge) + "\" stroke-width=\"0.8\"/>\n";
+    svg += "</svg>\n";
+    return svg;
+}
+
 QImage plainFrame(int size)
 {
     return frame(size, false);

@@ -17,6 +17,9 @@ inline constexpr int PullTabHeight = 30;
 // Category frame: white rounded square, light-grey border, faint grey gradient, sky-blue star in the
 // lower right corner, transparent outside the rounded corners.
 QImage starFrame(int size);
+// The star frame as a scalable picture (SVG text) of the given nominal size, drawn like starFrame();
+// the program's icon in menus.
+QByteArray starFrameSvg(int size);
 // Plain bookmark frame: the same rounded square without the star, on white.
 QImage plainFrame(int size);
 // The picture of a freed slot: all pixels white.

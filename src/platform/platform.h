@@ -47,6 +47,14 @@ public:
         Q_UNUSED(pos);
         return {};
     }
+    // Whether a compositing manager blends windows with per-pixel alpha. Without one, a window's
+    // transparent parts show as black unless they are cut out of its shape.
+    virtual bool compositingManagerRunning() const { return true; }
+    // Whether pointerPosition() follows the pointer everywhere on the screen. Under XWayland it stops
+    // at the last X window the pointer crossed; then only the own windows' enter and leave events tell
+    // where the pointer went.
+    virtual bool pointerTrackedEverywhere() const { return true; }
+
     // The command line and open files of one of the user's processes; empty when they cannot be read.
     virtual ProcessFiles processFiles(qint64 pid) const
     {

@@ -128,3 +128,15 @@ ProcessFiles QtPlatform::processFiles(qint64 pid) const
     }
     return files;
 }
+
+bool QtPlatform::compositingManagerRunning() const
+{
+    // Other window systems (Wayland, the offscreen platform) always blend windows themselves.
+    return x11windows::compositingManager() != x11windows::Compositing::Absent;
+}
+
+bool QtPlatform::pointerTrackedEverywhere() const
+{
+    // An X11 connection inside a Wayland session is XWayland, which sees the pointer only over X windows.
+    return !(x11windows::connected() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}

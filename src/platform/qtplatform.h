@@ -24,6 +24,8 @@ public:
     void releaseGuard() override;
     ScreenWindow windowAt(const QPoint &pos) const override;
     ProcessFiles processFiles(qint64 pid) const override;
+    bool compositingManagerRunning() const override;
+    bool pointerTrackedEverywhere() const override;
 
 private:
     InstanceGuard m_guard;

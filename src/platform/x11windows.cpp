@@ -107,11 +107,36 @@ ScreenWindow windowAt(const QPoint &pos)
     return {};
 }
 
+Compositing compositingManager()
+{
+    Display *dpy = display();
+    if (!dpy)
+        return Compositing::NoX11;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));
+    const Atom selection = XInternAtom(dpy, name.constData(), False);
+    return XGetSelectionOwner(dpy, selection) != None ? Compositing::Running : Compositing::Absent;
+}
+
+bool connected()
+{
+    return display() != nullptr;
+}
+
 #else
 
 ScreenWindow windowAt(const QPoint &)
 {
     return {};
+}
+
+Compositing compositingManager()
+{
+    return Compositing::NoX11;
+}
+
+bool connected()
+{
+    return false;
 }
 
 #endif

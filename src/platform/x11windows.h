@@ -12,4 +12,16 @@ namespace x11windows {
 // A null window without an X11 display (another Qt platform) or when nothing carries WM_CLASS.
 ScreenWindow windowAt(const QPoint &pos);
 
+enum class Compositing
+{
+    NoX11,
+    Absent,
+    Running
+};
+// Whether a compositing manager owns the _NET_WM_CM_S<screen> selection of the default screen.
+// One round trip to the X server, cheap enough to ask every second or so.
+Compositing compositingManager();
+// Whether the program talks to an X server (the xcb platform).
+bool connected();
+
 } // namespace x11windows

@@ -5,6 +5,7 @@
 #include "views/ui_pickuppopup.h"
 #include "widgets/ui_slide.h"
 
+#include <QEnterEvent>
 #include <QTest>
 
 class TestAutoHide : public QObject
@@ -20,6 +21,10 @@ private Q_SLOTS:
     void pullTabWhileShownChangesNothing();
     void returnFromPullTab();
     void heldEntriesFollowTheSidebar();
+    void popupCountsAsInside_data();
+    void popupCountsAsInside();
+    void leaveEventsWherePointerIsLost_data();
+    void leaveEventsWherePointerIsLost();
 };
 
 namespace {
@@ -172,6 +177,114 @@ void TestAutoHide::heldEntriesFollowTheSidebar()
     QVERIFY(!popup->isVisible());
     Q_EMIT f.window->pullTab()->pointerEntered();
     QVERIFY(popup->isVisible());
+}
+
+using PointerPath = QList<QPoint>;
+
+// While entries are held, the popup (1110..1369 across, beside the band's right end at 1160) keeps
+// the sidebar under the pointer; around it the band test applies as usual. Each row moves the pointer
+// along a path, one look of the watch per point; the sidebar stays up to the last point, where it
+// hides or stays as the row says.
+void TestAutoHide::popupCountsAsInside_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<PointerPath>("path");
+    QTest::addColumn<bool>("staysAtLast");
+
+    const PointerPath across{{1000, 500}, {1150, 500}, {1161, 500}, {1300, 490}, {1369, 476}, {1369, 505}};
+    QTest::newRow("across the popup to its right edge") << true << across << true;
+    QTest::newRow("across the popup, then left of the band") << true << (across + PointerPath{{759, 500}}) << false;
+    QTest::newRow("across the popup, then 1 px right of it") << true << (across + PointerPath{{1370, 500}}) << false;
+    QTest::newRow("past the band above the popup") << true << PointerPath{{1150, 475}, {1161, 475}} << false;
+    QTest::newRow("past the band below the popup") << true << PointerPath{{1150, 506}, {1161, 506}} << false;
+    QTest::newRow("under the popup's place, nothing held") << false << PointerPath{{1000, 500}, {1200, 500}} << false;
+}
+
+void TestAutoHide::popupCountsAsInside()
+{
+    QFETCH(bool, held);
+    QFETCH(PointerPath, path);
+    QFETCH(bool, staysAtLast);
+
+    SidebarFixture f;
+    f.collection.addBookmarks(1, 10);
+    const QList<int> heldEntries = f.collection.addBookmarks(2, 1, "Held");
+    f.collection.setBool(heldEntries.first(), "n", held);
+    QVERIFY(f.start());
+    PickupPopup *popup = f.window->pickupPopup();
+    QCOMPARE(popup->isVisible(), held);
+    // Placed at the load for one large row plus 3, centred on the pointer's y of 500; the small icon
+    // mode of the category shown then makes it one small row plus 3.
+    if (held)
+        QCOMPARE(popup->geometry(), QRect(1110, 476, 260, 30));
+
+    AutoHide *watch = f.window->autoHide();
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        f.platform->movePointer(path[i]);
+        watch->check();
+        const bool stays = i + 1 < path.size() || staysAtLast;
+        QVERIFY2(f.window->isVisible() == stays,
+                 qPrintable(QStringLiteral("pointer at %1, %2").arg(path[i].x()).arg(path[i].y())));
+        QCOMPARE(popup->isVisible(), held && stays);
+    }
+}
+
+// Under XWayland the reported position stops where the pointer left the last X window. The own
+// windows' enter and leave events then decide: a position unchanged since the pointer left them all
+// is outside, whatever its value. Events are written "+sidebar" (enter) and "-backdrop" (leave).
+void TestAutoHide::leaveEventsWherePointerIsLost_data()
+{
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QPoint>("pointerAfter");
+    QTest::addColumn<bool>("stays");
+
+    const QStringList leftAll{QStringLiteral("+sidebar"), QStringLiteral("-sidebar")};
+    QTest::newRow("XWayland: left onto a Wayland window") << false << leftAll << QPoint(1000, 500) << false;
+    QTest::newRow("XWayland: left onto an X window, moving") << false << leftAll << QPoint(1010, 500) << true;
+    QTest::newRow("XWayland: left, moving past the band") << false << leftAll << QPoint(1161, 500) << false;
+    QTest::newRow("XWayland: from the sidebar onto the backdrop")
+        << false << (leftAll + QStringList{QStringLiteral("+backdrop")}) << QPoint(1000, 500) << true;
+    QTest::newRow("XWayland: backdrop entered before the sidebar's leave")
+        << false << QStringList{QStringLiteral("+sidebar"), QStringLiteral("+backdrop"), QStringLiteral("-sidebar")}
+        << QPoint(1000, 500) << true;
+    QTest::newRow("XWayland: over the sidebar, still")
+        << false << QStringList{QStringLiteral("+sidebar")} << QPoint(1000, 500) << true;
+    QTest::newRow("X11: left, still inside the band") << true << leftAll << QPoint(1000, 500) << true;
+}
+
+void TestAutoHide::leaveEventsWherePointerIsLost()
+{
+    QFETCH(bool, tracked);
+    QFETCH(QStringList, events);
+    QFETCH(QPoint, pointerAfter);
+    QFETCH(bool, stays);
+
+    SidebarFixture f;
+    QVERIFY(startedWithEntries(f));
+    f.platform->pointerTracked = tracked;
+    f.platform->movePointer(QPoint(1000, 500));
+    const QHash<QString, QWidget *> windows{{QStringLiteral("sidebar"), f.window.get()},
+                                            {QStringLiteral("backdrop"), f.window->backdrop()}};
+    for (const QString &e : events) {
+        QWidget *target = windows.value(e.mid(1));
+        if (e.startsWith(QLatin1Char('+'))) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(1000, 500));
+            QCoreApplication::sendEvent(target, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(target, &leave);
+        }
+    }
+    f.platform->movePointer(pointerAfter);
+    f.window->autoHide()->check();
+    QCOMPARE(f.window->isVisible(), stays);
+    if (stays)
+        return;
+    // Back from the pull tab, the stale leave no longer counts.
+    Q_EMIT f.window->pullTab()->pointerEntered();
+    f.window->autoHide()->check();
+    QVERIFY(f.window->isVisible());
 }
 
 QTEST_MAIN(TestAutoHide)

@@ -1,13 +1,30 @@
 #include "artwork/artwork.h"
 
+#include <QPolygonF>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <QtEndian>
+
+#include <cmath>
 
 namespace {
 
 QRgb at(const QImage &image, int x, int y = 0)
 {
     return image.pixel(x, y);
+}
+
+qreal distanceToOutline(const QPolygonF &polygon, QPointF p)
+{
+    qreal best = 1e9;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        const QPointF ab = b - a;
+        const qreal t = qBound(0.0, QPointF::dotProduct(p - a, ab) / QPointF::dotProduct(ab, ab), 1.0);
+        const QPointF d = p - (a + t * ab);
+        best = qMin(best, std::hypot(d.x(), d.y()));
+    }
+    return best;
 }
 
 bool near(int value, int expected, int slack)
@@ -32,6 +49,7 @@ private slots:
     void framesLookAsDescribed();
     void pullTabGlowFades();
     void listTilesAreOneRowTall();
+    void scalableIconMatchesStarFrame();
 };
 
 void TestArtwork::sizes_data()
@@ -198,6 +216,52 @@ void TestArtwork::listTilesAreOneRowTall()
         QVERIFY(qRed(tile.pixel(10, 0)) > 245);
         QVERIFY(qRed(tile.pixel(10, rowHeight - 1)) < qRed(tile.pixel(10, rowHeight - 2)));
     }
+}
+
+// The menu's scalable icon is the star frame: a well-formed SVG of the nominal size whose star covers
+// exactly the blue pixels of the drawn frame of that size.
+void TestArtwork::scalableIconMatchesStarFrame()
+{
+    const int size = 256;
+    QXmlStreamReader xml(artwork::starFrameSvg(size));
+    QPolygonF star;
+    QString width, rectFill;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"svg")
+            width = a.value(QLatin1String("width")).toString();
+        else if (xml.name() == u"rect")
+            rectFill = a.value(QLatin1String("fill")).toString();
+        else if (xml.name() == u"polygon") {
+            for (const QString &pair : a.value(QLatin1String("points")).toString().split(QLatin1Char(' '))) {
+                const QStringList xy = pair.split(QLatin1Char(','));
+                star << QPointF(xy.value(0).toDouble(), xy.value(1).toDouble());
+            }
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(width, QStringLiteral("256"));
+    QCOMPARE(rectFill, QStringLiteral("url(#face)"));
+    QCOMPARE(star.size(), 10);
+
+    const QImage frame = artwork::starFrame(size);
+    int blue = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = frame.pixel(x, y);
+            const bool isBlue = qBlue(c) > 200 && qRed(c) < 120;
+            const QPointF centre(x + 0.5, y + 0.5);
+            // Edge pixels are blended, so only pixels clearly inside or outside must agree.
+            const bool inside = star.containsPoint(centre, Qt::OddEvenFill);
+            const bool nearEdge = distanceToOutline(star, centre) < 1.5;
+            if (!nearEdge)
+                QVERIFY2(isBlue == inside, qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            blue += isBlue;
+        }
+    }
+    QVERIFY(blue > 1000);
 }
 
 QTEST_GUILESS_MAIN(TestArtwork)

@@ -28,6 +28,8 @@ public:
     void releaseGuard() override;
     ScreenWindow windowAt(const QPoint &pos) const override;
     ProcessFiles processFiles(qint64 pid) const override { return processes.value(pid); }
+    bool compositingManagerRunning() const override { return compositing; }
+    bool pointerTrackedEverywhere() const override { return pointerTracked; }
 
     void setScreen(QSize screen) { m_screen = screen; }
     void setDesktopFolder(const QString &dir) { m_desktop = dir; }
@@ -47,6 +49,10 @@ public:
     };
     QList<FakeWindow> windows;
     QHash<qint64, ProcessFiles> processes;
+    // A plain X server without a compositing manager when false.
+    bool compositing = true;
+    // XWayland when false: the pointer position stops at the last own window the pointer left.
+    bool pointerTracked = true;
     // Every point windowAt() was asked about, in order.
     mutable QList<QPoint> probedPoints;
 

@@ -13,6 +13,8 @@ AutoHide::AutoHide(Platform &platform, const SessionState &state, QWidget *sideb
 {
     m_watch.setInterval(PeriodMs);
     connect(&m_watch, &QTimer::timeout, this, &AutoHide::check);
+    m_returnWatch.setInterval(PeriodMs);
+    connect(&m_returnWatch, &QTimer::timeout, this, &AutoHide::checkReturn);
     m_slide =
         new Slide(this, SlideSteps, SlideStepMs, [this](int) { m_pullTab->move(m_pullTab->x(), m_pullTab->y() + 1); });
     watchEnterLeave(m_sidebar);
@@ -98,13 +100,24 @@ void AutoHide::check()
     m_pullTab->show();
     m_pullTab->raise();
     m_slide->start();
+    if (!m_pullTab->mask().isEmpty())
+        m_returnWatch.start();
     Q_EMIT sidebarHidden();
+}
+
+void AutoHide::checkReturn()
+{
+    if (m_sidebar->isVisible())
+        m_returnWatch.stop();
+    else if (m_pullTab->geometry().contains(m_platform.pointerPosition()))
+        returnFromPullTab();
 }
 
 void AutoHide::returnFromPullTab()
 {
     if (m_sidebar->isVisible())
         return;
+    m_returnWatch.stop();
     m_slide->stop();
     if (m_pullTab->x() != m_backdrop->x())
         m_pullTab->move(m_backdrop->x(), m_pullTab->y());

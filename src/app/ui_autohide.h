@@ -20,6 +20,10 @@ struct SessionState;
 // window. There the own windows' enter and leave events say where the pointer is: over one of them
 // the position is current; after it left them all, a position that has not changed since is taken to
 // be outside the band.
+//
+// Without a compositing manager the pull tab is cut to the bright middle of its glow; the pointer
+// anywhere in its 300 x 30 strip still brings the sidebar back, which a second watch looks for while
+// the tab is cut.
 class AutoHide : public QObject
 {
     Q_OBJECT
@@ -47,9 +51,12 @@ public:
     int slideStepsDone() const;
     // The watch's timer and the pull tab's slide, for tests that do not wait on them.
     QTimer *watchTimer() { return &m_watch; }
+    QTimer *returnTimer() { return &m_returnWatch; }
     Slide *slide() const { return m_slide; }
     // One look of the watch at the pointer.
     void check();
+    // One look of the second watch: the pointer in the cut pull tab's strip.
+    void checkReturn();
     // The pointer reached the pull tab.
     void returnFromPullTab();
 
@@ -75,5 +82,6 @@ private:
     bool m_pointerLeft = false;
     QPoint m_positionAtLeave;
     QTimer m_watch;
+    QTimer m_returnWatch;
     Slide *m_slide = nullptr;
 };

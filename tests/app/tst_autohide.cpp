@@ -23,6 +23,8 @@ private Q_SLOTS:
     void heldEntriesFollowTheSidebar();
     void popupCountsAsInside_data();
     void popupCountsAsInside();
+    void cutPullTabTakesItsWholeStrip_data();
+    void cutPullTabTakesItsWholeStrip();
     void leaveEventsWherePointerIsLost_data();
     void leaveEventsWherePointerIsLost();
 };
@@ -177,6 +179,53 @@ void TestAutoHide::heldEntriesFollowTheSidebar()
     QVERIFY(!popup->isVisible());
     Q_EMIT f.window->pullTab()->pointerEntered();
     QVERIFY(popup->isVisible());
+}
+
+// Without a compositing manager the pull tab is cut to the bright middle of its glow; the pointer
+// anywhere in its 300 x 30 strip (810..1109 across, 0..29 down) still brings the sidebar back.
+void TestAutoHide::cutPullTabTakesItsWholeStrip_data()
+{
+    QTest::addColumn<bool>("compositing");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<bool>("returns");
+
+    QTest::newRow("cut: strip's left end, outside the cut shape") << false << QPoint(812, 25) << true;
+    QTest::newRow("cut: strip's lower right corner") << false << QPoint(1109, 29) << true;
+    QTest::newRow("cut: just below the strip") << false << QPoint(960, 30) << false;
+    QTest::newRow("cut: just left of the strip") << false << QPoint(809, 5) << false;
+    // Blended, the whole strip is the window: its own enter event brings the sidebar back.
+    QTest::newRow("blended: left to the tab's enter event") << true << QPoint(812, 25) << false;
+}
+
+void TestAutoHide::cutPullTabTakesItsWholeStrip()
+{
+    QFETCH(bool, compositing);
+    QFETCH(QPoint, pointer);
+    QFETCH(bool, returns);
+
+    SidebarFixture f;
+    QVERIFY(startedWithEntries(f));
+    f.platform->compositing = compositing;
+    f.window->compositingWatch()->check();
+    if (!compositing) // the strip's corners lie outside the cut shape
+        QVERIFY(!f.window->pullTab()->mask().isEmpty() && !f.window->pullTab()->mask().contains(QPoint(2, 25)));
+    AutoHide *watch = f.window->autoHide();
+    f.platform->movePointer(QPoint(100, 400));
+    watch->check();
+    QVERIFY(!f.window->isVisible());
+    watch->slide()->setStepInterval(0);
+    QTRY_COMPARE(f.window->pullTab()->y(), 0);
+    QCOMPARE(watch->returnTimer()->isActive(), !compositing);
+
+    QCOMPARE(watch->returnTimer()->interval(), 100);
+
+    f.platform->movePointer(pointer);
+    watch->checkReturn();
+    QCOMPARE(f.window->isVisible(), returns);
+    if (returns) {
+        QVERIFY(!watch->returnTimer()->isActive());
+        QVERIFY(watch->isArmed());
+    }
 }
 
 using PointerPath = QList<QPoint>;

@@ -118,6 +118,8 @@ void AutoHide::returnFromPullTab()
     if (m_sidebar->isVisible())
         return;
     m_returnWatch.stop();
+    // The pointer is over the pull tab, an own window: whatever left before no longer counts.
+    m_pointerLeft = false;
     m_slide->stop();
     if (m_pullTab->x() != m_backdrop->x())
         m_pullTab->move(m_backdrop->x(), m_pullTab->y());

@@ -83,6 +83,7 @@ void AutoHide::arm()
 void AutoHide::stop()
 {
     m_watch.stop();
+    m_returnWatch.stop();
 }
 
 void AutoHide::check()
@@ -100,8 +101,8 @@ void AutoHide::check()
     m_pullTab->show();
     m_pullTab->raise();
     m_slide->start();
-    if (!m_pullTab->mask().isEmpty())
-        m_returnWatch.start();
+    // Runs whether or not the tab is cut now: a compositing manager may end while the sidebar is hidden.
+    m_returnWatch.start();
     Q_EMIT sidebarHidden();
 }
 
@@ -109,7 +110,7 @@ void AutoHide::checkReturn()
 {
     if (m_sidebar->isVisible())
         m_returnWatch.stop();
-    else if (m_pullTab->geometry().contains(m_platform.pointerPosition()))
+    else if (!m_pullTab->mask().isEmpty() && m_pullTab->geometry().contains(m_platform.pointerPosition()))
         returnFromPullTab();
 }
 

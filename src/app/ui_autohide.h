@@ -23,7 +23,7 @@ struct SessionState;
 //
 // Without a compositing manager the pull tab is cut to the bright middle of its glow; the pointer
 // anywhere in its 300 x 30 strip still brings the sidebar back, which a second watch looks for while
-// the tab is cut.
+// the sidebar is hidden and the tab cut.
 class AutoHide : public QObject
 {
     Q_OBJECT

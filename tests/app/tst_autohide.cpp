@@ -2,6 +2,7 @@
 
 #include "app/ui_autohide.h"
 #include "app/ui_backdropwindow.h"
+#include "app/ui_compositingwatch.h"
 #include "views/ui_pickuppopup.h"
 #include "widgets/ui_slide.h"
 
@@ -215,7 +216,7 @@ void TestAutoHide::cutPullTabTakesItsWholeStrip()
     QVERIFY(!f.window->isVisible());
     watch->slide()->setStepInterval(0);
     QTRY_COMPARE(f.window->pullTab()->y(), 0);
-    QCOMPARE(watch->returnTimer()->isActive(), !compositing);
+    QVERIFY(watch->returnTimer()->isActive());
 
     QCOMPARE(watch->returnTimer()->interval(), 100);
 

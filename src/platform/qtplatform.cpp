@@ -128,3 +128,23 @@ ProcessFiles QtPlatform::processFiles(qint64 pid) const
     }
     return files;
 }
+
+ScreenPicture QtPlatform::grabScreen() const
+{
+    // A Wayland compositor shows no program the screen: the grab would come back black or empty.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return {};
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QImage picture = screen->grabWindow(0).toImage();
+    if (picture.isNull())
+        return {};
+    // On a scaled screen the grab holds device pixels; the tool works in the screen's own pixels.
+    picture.setDevicePixelRatio(1.0);
+    if (picture.size() != screen->geometry().size())
+        picture = picture.scaled(screen->geometry().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {picture.convertToFormat(QImage::Format_RGB32), screen->geometry()};
+}

@@ -24,6 +24,7 @@ public:
     void releaseGuard() override;
     ScreenWindow windowAt(const QPoint &pos) const override;
     ProcessFiles processFiles(qint64 pid) const override;
+    ScreenPicture grabScreen() const override;
 
 private:
     InstanceGuard m_guard;

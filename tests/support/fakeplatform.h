@@ -28,6 +28,10 @@ public:
     void releaseGuard() override;
     ScreenWindow windowAt(const QPoint &pos) const override;
     ProcessFiles processFiles(qint64 pid) const override { return processes.value(pid); }
+    // The fake screen's picture: null unless a test gives one, as on a desktop that lets no program
+    // read the screen.
+    ScreenPicture grabScreen() const override { return {screenPicture, QRect(QPoint(0, 0), m_screen)}; }
+    PointerPicture pointerPicture() const override { return pointer; }
 
     void setScreen(QSize screen) { m_screen = screen; }
     void setDesktopFolder(const QString &dir) { m_desktop = dir; }
@@ -47,6 +51,8 @@ public:
     };
     QList<FakeWindow> windows;
     QHash<qint64, ProcessFiles> processes;
+    QImage screenPicture;
+    PointerPicture pointer;
     // Every point windowAt() was asked about, in order.
     mutable QList<QPoint> probedPoints;
 

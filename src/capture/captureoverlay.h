@@ -25,7 +25,7 @@ struct Colours
 };
 
 // The frozen screen with the tool's selection (while one is dragged or fixed) and, when given, the
-// coordinates box at the pointer.
+// coordinates box at the pointer, written in font.
 QImage composeScreen(const QImage &frozen, const CaptureTool &tool, const Colours &colours, const QFont &font,
                      std::optional<QPoint> coordinatesAt);
 

@@ -78,6 +78,9 @@ CaptureWindow::CaptureWindow(const ScreenPicture &screen, const Colours &colours
     setCursor(arrowCursor());
     m_font = QApplication::font();
     m_font.setPixelSize(11);
+    // The coordinates box is 58 pixels wide: a size of four digits still fits inside its frame.
+    m_coordinatesFont = m_font;
+    m_coordinatesFont.setPixelSize(10);
 
     m_infoBox = new InfoBox(this, m_infoImage);
     m_infoBox->setGeometry(InfoBoxMargin, -160, InfoBoxWidth, InfoBoxHeight);
@@ -124,7 +127,7 @@ void CaptureWindow::redrawScreen()
     std::optional<QPoint> coordinates;
     if (m_tool.dragging() && !overInfoBox(m_pointer))
         coordinates = m_pointer;
-    m_screenImage = composeScreen(m_frozen, m_tool, m_colours, m_font, coordinates);
+    m_screenImage = composeScreen(m_frozen, m_tool, m_colours, m_coordinatesFont, coordinates);
     update();
 }
 

@@ -71,6 +71,7 @@ private:
     QImage m_frozen;
     capture::Colours m_colours;
     QFont m_font;
+    QFont m_coordinatesFont;
     QImage m_screenImage;
     QImage m_infoImage;
     QImage m_infoBackground;

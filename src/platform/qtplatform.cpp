@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 
+#include "platform/x11pointer.h"
 #include "platform/x11windows.h"
 
 #include <QCoreApplication>
@@ -147,4 +148,9 @@ ScreenPicture QtPlatform::grabScreen() const
     if (picture.size() != screen->geometry().size())
         picture = picture.scaled(screen->geometry().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return {picture.convertToFormat(QImage::Format_RGB32), screen->geometry()};
+}
+
+PointerPicture QtPlatform::pointerPicture() const
+{
+    return x11pointer::current();
 }

@@ -25,6 +25,7 @@ public:
     ScreenWindow windowAt(const QPoint &pos) const override;
     ProcessFiles processFiles(qint64 pid) const override;
     ScreenPicture grabScreen() const override;
+    PointerPicture pointerPicture() const override;
 
 private:
     InstanceGuard m_guard;

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void pointerShapes();
     void infoBoxSlidesInShowsThePixelAndMovesAside();
     void closeRequestWithASquareOnlyClearsIt();
+    void captureCursorDrawsThePointerIntoTheFrozenScreen_data();
+    void captureCursorDrawsThePointerIntoTheFrozenScreen();
     void editorTakesTheAcceptedPicture();
     void editorKeepsItsIconWhenTheToolIsLeft();
     void editorSaysWhenThereIsNoScreen();
@@ -298,6 +301,47 @@ void TestCaptureWindow::runFromEditor(const std::function<void(CaptureWindow *)>
     auto *label = m_fixture->window->findChild<QWidget *>(QStringLiteral("截图标签"));
     QVERIFY(label);
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+void TestCaptureWindow::captureCursorDrawsThePointerIntoTheFrozenScreen_data()
+{
+    QTest::addColumn<bool>("captureCursor");
+    QTest::newRow("drawn") << true;
+    QTest::newRow("left out") << false;
+}
+
+void TestCaptureWindow::captureCursorDrawsThePointerIntoTheFrozenScreen()
+{
+    QFETCH(bool, captureCursor);
+    QTemporaryDir dir;
+    FakePlatform platform(dir.path(), Screen);
+    const QImage screen = pattern(Screen);
+    platform.screenPicture = screen;
+    platform.movePointer(QPoint(300, 200));
+    // A 5 x 5 red pointer whose hot spot is its middle.
+    QImage red(5, 5, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    platform.pointer = {red, QPoint(2, 2)};
+
+    QImage frozen;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *tool = qobject_cast<CaptureWindow *>(w);
+            if (tool && tool->isVisible()) {
+                watch.stop();
+                frozen = tool->screenImage();
+                QTest::keyClick(tool, Qt::Key_Escape);
+            }
+        }
+    });
+    watch.start();
+    QCOMPARE(CaptureScreenRegion(platform, captureCursor), CaptureResult::Cancelled);
+    QCOMPARE(frozen.size(), Screen);
+    for (const QPoint p : {QPoint(298, 198), QPoint(302, 202)})
+        QCOMPARE(at(frozen, p.x(), p.y()), captureCursor ? QColor(Qt::red) : at(screen, p.x(), p.y()));
+    QCOMPARE(at(frozen, 303, 200), at(screen, 303, 200));
 }
 
 void TestCaptureWindow::editorTakesTheAcceptedPicture()

@@ -3,8 +3,11 @@
 //                                 prints "shown" once it is on screen and stays until ended
 //   capturehelper clipboard FILE  writes the clipboard's picture to FILE as PNG; exit 1 without one
 //   capturehelper grab FILE       writes what the screen shows to FILE as PNG
+//   capturehelper pointer FILE    writes the pointer's current picture to FILE as PNG and prints its
+//                                 hot spot as "x,y"; exit 1 where it cannot be read
 
 #include "capturepattern.h"
+#include "platform/qtplatform.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -58,6 +61,13 @@ int main(int argc, char **argv)
     }
     if (mode == QLatin1String("grab") && args.size() == 3)
         return QGuiApplication::primaryScreen()->grabWindow(0).save(args.at(2), "PNG") ? 0 : 1;
-    std::fputs("usage: capturehelper show | clipboard FILE | grab FILE\n", stderr);
+    if (mode == QLatin1String("pointer") && args.size() == 3) {
+        const PointerPicture pointer = QtPlatform().pointerPicture();
+        if (pointer.picture.isNull() || !pointer.picture.save(args.at(2), "PNG"))
+            return 1;
+        std::printf("%d,%d\n", pointer.hotSpot.x(), pointer.hotSpot.y());
+        return 0;
+    }
+    std::fputs("usage: capturehelper show | clipboard FILE | grab FILE | pointer FILE\n", stderr);
     return 2;
 }

@@ -57,7 +57,7 @@ private Q_SLOTS:
 private:
     QProcessEnvironment onDisplay() const;
     bool xdotool(const QStringList &arguments) const;
-    int helper(const QStringList &arguments) const;
+    int helper(const QStringList &arguments, QByteArray *output = nullptr) const;
     void startProgram(TestCollection &collection);
     QByteArray programLog();
     bool waitForLog(const QByteArray &text, int timeoutMs = 10000);
@@ -143,13 +143,15 @@ bool TestCaptureRegion::xdotool(const QStringList &arguments) const
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
-int TestCaptureRegion::helper(const QStringList &arguments) const
+int TestCaptureRegion::helper(const QStringList &arguments, QByteArray *output) const
 {
     QProcess p;
     p.setProcessEnvironment(onDisplay());
     p.start(QStringLiteral(YENDRA_CAPTURE_HELPER), arguments);
     if (!p.waitForFinished(20000))
         return -1;
+    if (output)
+        *output = p.readAllStandardOutput().trimmed();
     return p.exitCode();
 }
 
@@ -213,6 +215,32 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
     QVERIFY2(waitForLog("capture tool: shown 1280x1024"), m_log.constData());
     QTemporaryDir dir;
 
+    // The frozen pattern fills the screen; the info box has come down to its place at the top left.
+    const QString shown = dir.filePath(QStringLiteral("tool-shown.png"));
+    const bool infoBoxIn = QTest::qWaitFor(
+        [&] {
+            return helper({QStringLiteral("grab"), shown}) == 0 &&
+                   QImage(shown).pixelColor(10 + 80, 10 + 15) == QColor(0, 153, 255) &&
+                   QImage(shown).pixelColor(10 + 80, 10) == QColor(254, 255, 255);
+        },
+        5000);
+    keepScreenshot(shown);
+    QVERIFY(infoBoxIn);
+    QCOMPARE(QImage(shown).pixel(900, 700), capturePatternAt(900, 700));
+    // Over the screen the pointer is the tool's own arrow: blue, its tip the hot spot.
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}));
+    const QString pointerFile = dir.filePath(QStringLiteral("pointer.png"));
+    QByteArray hotSpot;
+    if (helper({QStringLiteral("pointer"), pointerFile}, &hotSpot) == 0) {
+        QCOMPARE(hotSpot, QByteArray("0,0"));
+        const QImage pointer(pointerFile);
+        QCOMPARE(pointer.size(), QSize(32, 32));
+        QCOMPARE(pointer.pixelColor(3, 10), QColor(0, 153, 255));
+        QCOMPARE(pointer.pixelColor(30, 30).alpha(), 0);
+    } else {
+        qWarning("the pointer's picture cannot be read on this X server; its check is left out");
+    }
+
     // A drag from (440,400) 60 pixels to the right makes the square (440,400)-(500,460); a double
     // click inside it accepts it. The pointer ends within reach of the sidebar, so the auto-hide watch,
     // armed again when the tool ends, keeps the sidebar on screen.
@@ -220,9 +248,17 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
         xdotool({QStringLiteral("mousemove"), QStringLiteral("440"), QStringLiteral("400"), QStringLiteral("mousedown"),
                  QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("470"), QStringLiteral("410"),
                  QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("415")}));
+    // The square's frame follows the pointer while the button is held.
     const QString during = dir.filePath(QStringLiteral("during-drag.png"));
-    if (helper({QStringLiteral("grab"), during}) == 0)
-        keepScreenshot(during);
+    const bool framed = QTest::qWaitFor(
+        [&] {
+            return helper({QStringLiteral("grab"), during}) == 0 &&
+                   QImage(during).pixelColor(440, 430) == QColor(0, 153, 255) &&
+                   QImage(during).pixelColor(470, 460) == QColor(0, 153, 255);
+        },
+        5000);
+    keepScreenshot(during);
+    QVERIFY(framed);
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("470"), QStringLiteral("430"), QStringLiteral("click"),
                      QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
@@ -241,17 +277,17 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
     // The sidebar is back with the square, scaled down, in the editor's icon box.
     const QString screen = dir.filePath(QStringLiteral("screen.png"));
     const QPoint middle = SidebarOrigin + IconBoxMiddle;
-    QColor shown;
+    QColor iconColour;
     const bool iconShown = QTest::qWaitFor(
         [&] {
             if (helper({QStringLiteral("grab"), screen}) != 0)
                 return false;
-            shown = QImage(screen).pixelColor(middle);
-            return closeTo(shown, QColor(capturePatternAt(470, 430)), 6);
+            iconColour = QImage(screen).pixelColor(middle);
+            return closeTo(iconColour, QColor(capturePatternAt(470, 430)), 6);
         },
         10000);
     keepScreenshot(screen);
-    QVERIFY2(iconShown, qPrintable(shown.name()));
+    QVERIFY2(iconShown, qPrintable(iconColour.name()));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureRegion)

@@ -9,6 +9,7 @@
 #include "app/ui_welcomepanel.h"
 #include "artwork/artwork.h"
 #include "capture/ui_pagecapture.h"
+#include "capture/ui_regioncapture.h"
 #include "edit/ui_clickmap.h"
 #include "edit/ui_editorpanels.h"
 #include "edit/ui_pickupcontrol.h"
@@ -74,6 +75,7 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     });
     // The add button, dropped links and the editor's site-icon download.
     new PageCapture(this, m_platform, *m_editors, m_views->head()->takePageButton());
+    new RegionCapture(this, m_platform, m_editors->bookmarkEditor());
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
     connect(m_clickMap, &ClickMap::writeFailed, this, &SidebarWindow::reportWriteFailure);

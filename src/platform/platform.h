@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/instanceguard.h"
+#include "platform/screenpicture.h"
 #include "platform/screenwindow.h"
 
 #include <QPoint>
@@ -54,7 +55,10 @@ public:
     // at the last X window the pointer crossed; then only the own windows' enter and leave events tell
     // where the pointer went.
     virtual bool pointerTrackedEverywhere() const { return true; }
-
+    // The screen under the pointer as it shows now, for the capture tool to freeze.
+    virtual ScreenPicture grabScreen() const { return {}; }
+    // The pointer's picture, drawn into a frozen screen on request; null where it cannot be read.
+    virtual PointerPicture pointerPicture() const { return {}; }
     // The command line and open files of one of the user's processes; empty when they cannot be read.
     virtual ProcessFiles processFiles(qint64 pid) const
     {

@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 
+#include "platform/x11pointer.h"
 #include "platform/x11windows.h"
 
 #include <QCoreApplication>
@@ -139,4 +140,29 @@ bool QtPlatform::pointerTrackedEverywhere() const
 {
     // An X11 connection inside a Wayland session is XWayland, which sees the pointer only over X windows.
     return !(x11windows::connected() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
+ScreenPicture QtPlatform::grabScreen() const
+{
+    // A Wayland compositor shows no program the screen: the grab would come back black or empty.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return {};
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QImage picture = screen->grabWindow(0).toImage();
+    if (picture.isNull())
+        return {};
+    // On a scaled screen the grab holds device pixels; the tool works in the screen's own pixels.
+    picture.setDevicePixelRatio(1.0);
+    if (picture.size() != screen->geometry().size())
+        picture = picture.scaled(screen->geometry().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {picture.convertToFormat(QImage::Format_RGB32), screen->geometry()};
+}
+
+PointerPicture QtPlatform::pointerPicture() const
+{
+    return x11pointer::current();
 }

@@ -26,6 +26,8 @@ public:
     ProcessFiles processFiles(qint64 pid) const override;
     bool compositingManagerRunning() const override;
     bool pointerTrackedEverywhere() const override;
+    ScreenPicture grabScreen() const override;
+    PointerPicture pointerPicture() const override;
 
 private:
     InstanceGuard m_guard;

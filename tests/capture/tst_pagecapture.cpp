@@ -1,4 +1,5 @@
 #include "capture/ui_pagecapture.h"
+#include "capture/ui_regioncapture.h"
 
 #include "../views/sidebarfixture.h"
 #include "edit/ui_bookmarkeditor.h"
@@ -178,7 +179,8 @@ void TestPageCapture::cancelLeavesTheControlsAsTheyAre()
     QSignalSpy notices(&m_capture->download(), &SiteIconDownload::noticeChanged);
     // Well past the stall timeout: a download still running would have reported its failure.
     QVERIFY(!notices.wait(1000));
-    QCOMPARE(editor()->notice(), QStringLiteral("读取图标中..."));
+    // The fake screen has no picture to freeze, which the tool tells; the stopped download adds nothing.
+    QCOMPARE(editor()->notice(), RegionCapture::NoScreenNotice);
     QVERIFY(!editor()->frameShowsOwnIcon());
 }
 

@@ -30,6 +30,10 @@ public:
     ProcessFiles processFiles(qint64 pid) const override { return processes.value(pid); }
     bool compositingManagerRunning() const override { return compositing; }
     bool pointerTrackedEverywhere() const override { return pointerTracked; }
+    // The fake screen's picture: null unless a test gives one, as on a desktop that lets no program
+    // read the screen.
+    ScreenPicture grabScreen() const override { return {screenPicture, QRect(QPoint(0, 0), m_screen)}; }
+    PointerPicture pointerPicture() const override { return pointer; }
 
     void setScreen(QSize screen) { m_screen = screen; }
     void setDesktopFolder(const QString &dir) { m_desktop = dir; }
@@ -53,6 +57,8 @@ public:
     bool compositing = true;
     // XWayland when false: the pointer position stops at the last own window the pointer left.
     bool pointerTracked = true;
+    QImage screenPicture;
+    PointerPicture pointer;
     // Every point windowAt() was asked about, in order.
     mutable QList<QPoint> probedPoints;
 

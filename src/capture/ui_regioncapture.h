@@ -1,0 +1,40 @@
+#pragma once
+
+#include "capture/ui_capturewindow.h"
+
+#include <QObject>
+
+class BookmarkEditor;
+class Platform;
+class SidebarWindow;
+
+// The bookmark editor's "截图": the sidebar's windows step aside, the capture tool freezes the screen,
+// and an accepted square becomes the picture of both icon boxes. The windows come back whatever the
+// outcome; a desktop that gives no screen picture is told on the editor's notice line instead.
+class RegionCapture : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString NoScreenNotice = QStringLiteral("此桌面不允许读取屏幕，无法截图");
+    // Long enough for the hidden windows to be gone from the screen before it is frozen.
+    static constexpr int SettleMs = 200;
+    static inline const QColor ToolColour{0, 153, 255};
+
+    RegionCapture(SidebarWindow *window, Platform &platform, BookmarkEditor *editor);
+
+    // One run of the tool; a click while it runs is not a second run.
+    void run();
+    bool isRunning() const { return m_running; }
+
+private:
+    void hideWindows();
+    void restoreWindows();
+    void showPlainPreview();
+    void takeClipboardPicture();
+
+    SidebarWindow *m_window;
+    Platform &m_platform;
+    BookmarkEditor *m_editor;
+    bool m_running = false;
+    bool m_popupWasShown = false;
+};

@@ -41,6 +41,11 @@ bool isStatusError(QNetworkReply::NetworkError error)
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
+QString noAnswerWithin(int ms)
+{
+    return QStringLiteral("no answer within %1 s").arg(ms / 1000.0);
+}
+
 } // namespace
 
 HttpFetcher::HttpFetcher(QObject *parent) : QObject(parent)
@@ -61,9 +66,22 @@ HttpTransfer *HttpFetcher::get(const QUrl &address)
     return new HttpTransfer(m_manager, address, m_limits);
 }
 
-HttpTransfer::HttpTransfer(QNetworkAccessManager &manager, const QUrl &address, const HttpFetcher::Limits &limits)
-    : m_manager(&manager), m_limits(limits)
+HttpTransfer *HttpFetcher::status(const QUrl &address, StatusMethod method)
 {
+    if (!isWebAddress(address))
+        return new HttpTransfer(QStringLiteral("not an http or https address: %1").arg(address.toString()));
+    return new HttpTransfer(m_manager, address, m_limits, true, method == StatusMethod::Head);
+}
+
+HttpTransfer::HttpTransfer(QNetworkAccessManager &manager, const QUrl &address, const HttpFetcher::Limits &limits,
+                           bool statusOnly, bool head)
+    : m_manager(&manager), m_limits(limits), m_statusOnly(statusOnly), m_head(head)
+{
+    if (m_limits.deadlineMs > 0) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, [this] { fail(noAnswerWithin(m_limits.deadlineMs)); });
+    }
     send(address);
 }
 
@@ -74,12 +92,10 @@ void HttpTransfer::send(const QUrl &address)
     request.setTransferTimeout(m_limits.timeoutMs);
     m_result.finalAddress = address;
     m_result.body.clear();
-    m_reply = m_manager->get(request);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_limits.maxBody)
-            fail(QStringLiteral("the answer is larger than %1 bytes").arg(m_limits.maxBody));
-    });
+    m_reply = m_head ? m_manager->head(request) : m_manager->get(request);
+    if (m_deadline)
+        m_deadline->start(m_limits.deadlineMs);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::headersIn);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &HttpTransfer::done);
 }
@@ -126,6 +142,38 @@ bool HttpTransfer::followRedirect(QNetworkReply *reply)
     return m_failure.isEmpty();
 }
 
+void HttpTransfer::headersIn()
+{
+    if (m_statusOnly) {
+        if (!m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+            endAtHeaders();
+        return;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_limits.maxBody)
+        fail(QStringLiteral("the answer is larger than %1 bytes").arg(m_limits.maxBody));
+}
+
+void HttpTransfer::endAtHeaders()
+{
+    QNetworkReply *reply = m_reply;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    HttpResult result;
+    result.finalAddress = m_result.finalAddress;
+    result.complete = true;
+    result.status = status.toInt();
+    result.contentType = reply->rawHeader("Content-Type");
+    // The body is not wanted; aborting drops the connection rather than reading it to its end.
+    if (!m_head)
+        reply->abort();
+    reply->deleteLater();
+    finish(std::move(result));
+}
+
 void HttpTransfer::readBody()
 {
     while (m_reply && m_reply->bytesAvailable() > 0) {
@@ -164,6 +212,9 @@ void HttpTransfer::done()
     }
     if (!m_failure.isEmpty()) {
         result.error = m_failure;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Every abort of ours is reported through m_failure, so this one is the transfer timeout.
+        result.error = noAnswerWithin(m_limits.timeoutMs);
     } else if (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error())) {
         result.error = reply->errorString();
     } else {
@@ -177,6 +228,8 @@ void HttpTransfer::done()
 
 void HttpTransfer::finish(HttpResult result)
 {
+    if (m_deadline)
+        m_deadline->stop();
     m_result = std::move(result);
     Q_EMIT finished(m_result);
 }

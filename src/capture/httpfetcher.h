@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+class QTimer;
+
 // The result of one GET. complete is true when an answer arrived within the limits; status and
 // body are then the server's (an error status included).
 struct HttpResult
@@ -36,6 +38,17 @@ public:
         int timeoutMs = 10000;
         int maxRedirects = 5;
         qint64 maxBody = qint64(1024) * 1024;
+        // When above 0, each request (each hop of a redirect chain) ends after this long even while
+        // bytes keep trickling in; timeoutMs alone only ends a stalled transfer.
+        int deadlineMs = 0;
+    };
+
+    // What a status request sends.
+    enum class StatusMethod
+    {
+        Head,
+        // A GET that ends as soon as the status line and headers are in; the body is never read.
+        Get
     };
 
     explicit HttpFetcher(QObject *parent = nullptr);
@@ -46,6 +59,9 @@ public:
     // Starts a GET of an http or https address. The transfer belongs to the caller (parent it or
     // delete it); deleting or aborting it ends the request without a finished() signal.
     HttpTransfer *get(const QUrl &address);
+    // Asks only whether the address answers: redirects are followed under the same rules as get(),
+    // and the result holds the final status and headers with an empty body.
+    HttpTransfer *status(const QUrl &address, StatusMethod method);
 
 private:
     QNetworkAccessManager m_manager;
@@ -67,13 +83,17 @@ Q_SIGNALS:
 
 private:
     friend class HttpFetcher;
-    HttpTransfer(QNetworkAccessManager &manager, const QUrl &address, const HttpFetcher::Limits &limits);
+    HttpTransfer(QNetworkAccessManager &manager, const QUrl &address, const HttpFetcher::Limits &limits,
+                 bool statusOnly = false, bool head = false);
     explicit HttpTransfer(const QString &refusal);
 
     void send(const QUrl &address);
     // Follows a redirect answer; false when the reply is no redirect.
     bool followRedirect(QNetworkReply *reply);
     void readBody();
+    void headersIn();
+    // A status request ends at the headers of an answer that is no redirect.
+    void endAtHeaders();
     void done();
     void fail(const QString &error);
     void finish(HttpResult result);
@@ -82,6 +102,9 @@ private:
     QPointer<QNetworkReply> m_reply;
     HttpFetcher::Limits m_limits;
     HttpResult m_result;
+    QTimer *m_deadline = nullptr;
+    bool m_statusOnly = false;
+    bool m_head = false;
     int m_redirects = 0;
     QString m_failure;
     bool m_aborted = false;

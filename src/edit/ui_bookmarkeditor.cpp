@@ -5,6 +5,7 @@
 #include "edit/editorhost.h"
 #include "edit/liveentries.h"
 #include "store/collection.h"
+#include "views/holderpath.h"
 #include "widgets/sessionstate.h"
 #include "widgets/ui_controls.h"
 #include "widgets/ui_slide.h"
@@ -88,6 +89,12 @@ void BookmarkEditor::buildFields(QWidget *inner)
     small.setPixelSize(11);
     notice->setFont(small);
     setNoticeLabel(notice);
+    // Under the notice, in the gap above the title's caption; it lies over that caption's top edge,
+    // so it lets the caption keep its clicks.
+    m_heldAt = Controls::transparentLabel(inner, "已收藏标签", QRect(21, 106, 219, 13));
+    m_heldAt->setFont(small);
+    m_heldAt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_heldAt->hide();
 
     m_title = new QLineEdit(inner);
     m_title->setObjectName(QStringLiteral("yy标题编辑框"));
@@ -143,6 +150,7 @@ void BookmarkEditor::openForNew(const QString &title, const QString &address, co
     m_address->setText(address);
     m_remark->setPlainText(remark);
     setNotice(AddQuestion);
+    showHeldAt(address);
     showButtons(true);
     setFieldsEnabled(true);
     showPlainFrame();
@@ -157,6 +165,7 @@ void BookmarkEditor::openForRecord(int n)
     m_slide->stop();
     m_record = n;
     setNotice(QString());
+    showHeldAt(QString());
     showButtons(false);
     // Also after a delete question that ended in an addition, which leaves the fields disabled.
     setFieldsEnabled(true);
@@ -180,6 +189,32 @@ QImage BookmarkEditor::storedPicture(int j) const
     if (picture.isNull())
         picture = QImage::fromData(IconLists::extractPicture(m_collection->icons().largeListCache(), j));
     return picture.isNull() ? artwork::plainFrame(LargeSide) : overWhite(picture, LargeSide);
+}
+
+// Names the first bookmark that already holds the address, so a page kept twice is noticed before it
+// is added again; adding stays possible.
+void BookmarkEditor::showHeldAt(const QString &address)
+{
+    const int holder = m_collection && !address.isEmpty() ? m_collection->addresses().firstHolder(address.toUtf8()) : 0;
+    if (holder == 0) {
+        m_heldAtText.clear();
+        m_heldAt->clear();
+        m_heldAt->hide();
+        return;
+    }
+    const QString prefix = QStringLiteral("已收藏于: ");
+    const QString path = QString::fromUtf8(HolderPath(m_collection->table(), holder));
+    m_heldAtText = prefix + path;
+    // A deep path loses its middle, so the root and the holding category stay readable.
+    const QFontMetrics metrics = m_heldAt->fontMetrics();
+    const int room = m_heldAt->width() - metrics.horizontalAdvance(prefix);
+    m_heldAt->setText(prefix + metrics.elidedText(path, Qt::ElideMiddle, room));
+    m_heldAt->show();
+}
+
+QString BookmarkEditor::heldAtLine() const
+{
+    return m_heldAt->isVisibleTo(inner()) ? m_heldAtText : QString();
 }
 
 void BookmarkEditor::closeEditors()

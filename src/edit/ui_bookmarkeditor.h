@@ -50,6 +50,9 @@ public:
     QString address() const;
     QString remark() const;
     bool isSliding() const;
+    // The line under the notice naming where an address being added is kept already; empty when it
+    // is not kept (or while a bookmark is edited).
+    QString heldAtLine() const;
     // The fields' slide when a bookmark is opened, for tests that do not wait on it.
     Slide *slide() const { return m_slide; }
 
@@ -67,6 +70,7 @@ private:
     void attachClipboard(ClickLabel *caption, QWidget *box, const QString &what);
     void setFieldsEnabled(bool enabled) override;
     QImage storedPicture(int j) const;
+    void showHeldAt(const QString &address);
     void setBoxPicture(QLabel *box, const QImage &picture);
 
     void buttonPressed() override;
@@ -82,6 +86,8 @@ private:
     ClickLabel *m_iconBox = nullptr;
     QLabel *m_smallFrame = nullptr;
     QLabel *m_smallIconBox = nullptr;
+    QLabel *m_heldAt = nullptr;
+    QString m_heldAtText;
     ClickLabel *m_captureLabel = nullptr;
     ClickLabel *m_titleCaption = nullptr;
     QLineEdit *m_title = nullptr;

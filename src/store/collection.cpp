@@ -46,6 +46,8 @@ bool Collection::load(const std::function<void(int, int)> &progress)
 {
     // The icon lists come first, so rows of held entries can show their pictures at once.
     m_iconsError.clear();
+    // The loader replaces the table; the index follows once it is complete.
+    m_writer.setAddressIndex(nullptr);
     if (!m_icons.load(m_folder.smallListPath(), m_folder.largeListPath()))
         m_iconsError = m_icons.errorString();
     CollectionLoader loader;
@@ -58,5 +60,7 @@ bool Collection::load(const std::function<void(int, int)> &progress)
         return false;
     }
     m_heldAtLoad = loader.heldRecords();
+    m_addresses.build(m_table);
+    m_writer.setAddressIndex(&m_addresses);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/addressindex.h"
 #include "store/collectionwriter.h"
 #include "store/datafolder.h"
 #include "store/entrytable.h"
@@ -22,6 +23,8 @@ public:
     const EntryRecord &record(int n) const { return m_table.at(n); }
     CollectionWriter &writer() { return m_writer; }
     IconLists &icons() { return m_icons; }
+    // The bookmarks by address, built at load and kept in step by the writer.
+    const AddressIndex &addresses() const { return m_addresses; }
 
     // Opens the collection database; false with errorString() naming the file and the reason.
     bool open(const QByteArray &password);
@@ -41,6 +44,7 @@ private:
     EntryTable m_table;
     CollectionWriter m_writer;
     IconLists m_icons;
+    AddressIndex m_addresses;
     QList<int> m_heldAtLoad;
     QString m_error;
     QString m_iconsError;

@@ -1,5 +1,7 @@
 #include "store/collectionwriter.h"
 
+#include "store/addressindex.h"
+
 CollectionWriter::CollectionWriter(RecordDatabase &db, EntryTable &table) : m_db(db), m_table(table) {}
 
 QByteArray CollectionWriter::name(Field field)
@@ -31,6 +33,7 @@ bool CollectionWriter::setText(int n, Field field, const QByteArray &value)
         return false;
     remember(n);
     *textMember(m_table.mutableAt(n), field) = value;
+    touched(n, field);
     return true;
 }
 
@@ -42,6 +45,7 @@ bool CollectionWriter::setInt(int n, Field field, qint32 value)
         return false;
     remember(n);
     *integerMember(m_table.mutableAt(n), field) = value;
+    touched(n, field);
     return true;
 }
 
@@ -53,6 +57,7 @@ bool CollectionWriter::setBool(int n, Field field, bool value)
         return false;
     remember(n);
     *logicalMember(m_table.mutableAt(n), field) = value;
+    touched(n, field);
     return true;
 }
 
@@ -61,6 +66,7 @@ void CollectionWriter::setIntInMemory(int n, Field field, qint32 value)
     if (m_table.contains(n) && integerMember(m_table.mutableAt(n), field)) {
         remember(n);
         *integerMember(m_table.mutableAt(n), field) = value;
+        touched(n, field);
     }
 }
 
@@ -80,6 +86,14 @@ bool CollectionWriter::written(bool ok)
     if (m_listener && (!ok || !m_batching))
         m_listener(ok, m_error);
     return ok;
+}
+
+void CollectionWriter::touched(int n, Field field)
+{
+    // Only these decide whether and where a record is filed by address.
+    if (m_addresses && (field == Field::AddressOrChildren || field == Field::IsFree || field == Field::PickedUp ||
+                        field == Field::ImageIndex))
+        m_addresses->refresh(m_table, n);
 }
 
 void CollectionWriter::remember(int n)
@@ -109,6 +123,11 @@ CollectionWriter::Batch::~Batch()
             records.resize(size_t(m_writer.m_countBeforeBatch));
             for (auto it = m_writer.m_saved.cbegin(); it != m_writer.m_saved.cend(); ++it)
                 records[size_t(it.key() - 1)] = it.value();
+            if (AddressIndex *index = m_writer.m_addresses) {
+                index->truncate(m_writer.m_countBeforeBatch);
+                for (auto it = m_writer.m_saved.cbegin(); it != m_writer.m_saved.cend(); ++it)
+                    index->refresh(m_writer.m_table, it.key());
+            }
         }
     }
     if (m_outer) {

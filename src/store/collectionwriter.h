@@ -11,6 +11,8 @@
 
 #include "store/recorddatabase.h"
 
+class AddressIndex;
+
 // The single writer of the collection: every change reaches the database record and the EntryTable
 // element of the same number together. The database is written first, so a failed write leaves
 // memory as it was and is reported.
@@ -56,6 +58,10 @@ public:
     using OutcomeListener = std::function<void(bool written, const QString &error)>;
     void setOutcomeListener(OutcomeListener listener) { m_listener = std::move(listener); }
 
+    // Keeps index in step with every change from now on (null: none). The index must have been built
+    // from this writer's table.
+    void setAddressIndex(AddressIndex *index) { m_addresses = index; }
+
     static QByteArray name(Field field);
     QString errorString() const { return m_error; }
     RecordDatabase &database() { return m_db; }
@@ -64,6 +70,8 @@ public:
 private:
     bool check(int n, Field field, const char *kind);
     void remember(int n);
+    // Tells the address index that record n changed in a way that may file it elsewhere.
+    void touched(int n, Field field);
     // Records a database outcome: the error on failure, and tells the listener.
     bool written(bool ok);
 
@@ -76,4 +84,5 @@ private:
     EntryTable &m_table;
     QString m_error;
     OutcomeListener m_listener;
+    AddressIndex *m_addresses = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "localhttpserver.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 LocalHttpServer::LocalHttpServer()
 {
@@ -39,6 +41,10 @@ void LocalHttpServer::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
+            if (const Waiting w = m_waiting.take(socket); w.count > 0) {
+                abandonedAfterMs.append(w.since.elapsed());
+                m_open->now -= w.count;
+            }
             socket->deleteLater();
         });
     }
@@ -56,12 +62,30 @@ void LocalHttpServer::readRequest(QTcpSocket *socket)
         buffer.remove(0, end + 4);
         const QString path = QString::fromLatin1(requestLine.value(1));
         requests.append(path);
-        if (!answer(socket, path))
+        methods.append(requestLine.value(0));
+        if (!answer(socket, requestLine.value(0), path))
             return;
     }
 }
 
-bool LocalHttpServer::answer(QTcpSocket *socket, const QString &path)
+void LocalHttpServer::opened(QTcpSocket *socket)
+{
+    Waiting &w = m_waiting[socket];
+    if (w.count++ == 0)
+        w.since.start();
+    m_open->max = qMax(m_open->max, ++m_open->now);
+}
+
+void LocalHttpServer::closed(QTcpSocket *socket)
+{
+    const auto it = m_waiting.find(socket);
+    if (it == m_waiting.end() || it->count == 0)
+        return;
+    --it->count;
+    --m_open->now;
+}
+
+bool LocalHttpServer::answer(QTcpSocket *socket, const QByteArray &method, const QString &path)
 {
     Response r;
     if (m_routes.contains(path)) {
@@ -72,8 +96,27 @@ bool LocalHttpServer::answer(QTcpSocket *socket, const QString &path)
         r.contentType = "text/html";
         r.body = "<html><body>not here</body></html>";
     }
+    opened(socket);
     if (r.silent)
         return false;
+    if (r.refuseHead && method == "HEAD") {
+        r = Response();
+        r.status = 405;
+    }
+    if (r.delayMs > 0) {
+        QTimer::singleShot(r.delayMs, this, [this, socket = QPointer<QTcpSocket>(socket), method, r] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                send(socket, method, r);
+        });
+        return r.sendLength;
+    }
+    send(socket, method, r);
+    return r.sendLength;
+}
+
+void LocalHttpServer::send(QTcpSocket *socket, const QByteArray &method, const Response &r)
+{
+    closed(socket);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " Answer\r\n";
     if (!r.contentType.isEmpty())
         head += "Content-Type: " + r.contentType + "\r\n";
@@ -83,12 +126,12 @@ bool LocalHttpServer::answer(QTcpSocket *socket, const QString &path)
         head += "Connection: close\r\n";
     for (const QByteArray &h : r.headers)
         head += h + "\r\n";
-    // One write: a head sent apart from its body waits for the peer's delayed acknowledgement.
-    socket->write(head + "\r\n" + r.body);
+    // One write: a head sent apart from its body waits for the peer's delayed acknowledgement. An
+    // answer to HEAD has no body.
+    socket->write(head + "\r\n" + (method == "HEAD" ? QByteArray() : r.body));
     if (r.sendLength)
-        return true;
+        return;
     // Without a length, the end of the connection ends the body.
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     socket->disconnectFromHost();
-    return false;
 }

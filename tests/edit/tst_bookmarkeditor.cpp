@@ -24,6 +24,9 @@ private Q_SLOTS:
     void cleanup();
     void addingMode();
     void addRefusesEmptyTitleFirst();
+    void heldAtLineNamesTheFirstHolder_data();
+    void heldAtLineNamesTheFirstHolder();
+    void heldAtLineFollowsAdditionsAndEditing();
     void addStoresTheIconBoxPicture_data();
     void addStoresTheIconBoxPicture();
     void newBookmarkShowsAtOnceOnlyInNewItemsView();
@@ -122,6 +125,62 @@ void TestBookmarkEditor::addRefusesEmptyTitleFirst()
     QVERIFY(m_editor->isVisible());
     QCOMPARE(m_f->collection->table().count(), 5);
     QVERIFY(m_host.calls.isEmpty());
+}
+
+void TestBookmarkEditor::heldAtLineNamesTheFirstHolder_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("line");
+    const QString inWork = QStringLiteral("已收藏于: 我的收藏 › Work");
+    QTest::newRow("kept address") << QStringLiteral("http://docs.example/") << inWork;
+    QTest::newRow("kept, spelled otherwise") << QStringLiteral("HTTP://Docs.Example:80#intro") << inWork;
+    QTest::newRow("new address") << QStringLiteral("http://new.example/") << QString();
+    QTest::newRow("same host, other page") << QStringLiteral("http://docs.example/other") << QString();
+    QTest::newRow("no address") << QString() << QString();
+}
+
+void TestBookmarkEditor::heldAtLineNamesTheFirstHolder()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, line);
+    m_editor->openForNew(QStringLiteral("Page"), address, {});
+    QCOMPARE(m_editor->heldAtLine(), line);
+    QCOMPARE(visible("已收藏标签"), !line.isEmpty());
+    // The adding mode itself is unchanged: its question, its buttons, the address as given.
+    QCOMPARE(m_editor->notice(), QStringLiteral("添加新的收藏?"));
+    QVERIFY(visible("yy图形按钮y") && visible("yy图形按钮n") && !visible("yy图形按钮k"));
+    QCOMPARE(m_editor->address(), address);
+    if (!line.isEmpty()) {
+        // The whole line fits its label and lies under the notice.
+        auto *label = child<QLabel>("已收藏标签");
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->fontMetrics().height() <= label->height());
+        QCOMPARE(label->text(), line);
+        QVERIFY(label->y() >= child<QWidget>("yy透明标签1")->geometry().bottom());
+        // The title's caption under it still takes its clicks.
+        click("标签34");
+        QCOMPARE(m_editor->notice(), QStringLiteral("复制标题成功"));
+    }
+}
+
+void TestBookmarkEditor::heldAtLineFollowsAdditionsAndEditing()
+{
+    // A bookmark added just now is kept in the new-items list.
+    m_editor->openForNew(QStringLiteral("Fresh"), QStringLiteral("http://fresh.example/"), {});
+    QCOMPARE(m_editor->heldAtLine(), QString());
+    click("yy图形按钮y");
+    m_editor->openForNew(QStringLiteral("Fresh again"), QStringLiteral("http://fresh.example"), {});
+    QCOMPARE(m_editor->heldAtLine(), QStringLiteral("已收藏于: 新"));
+    // Adding it anyway is still possible.
+    click("yy图形按钮y");
+    QCOMPARE(m_f->rec(7).addressOrChildren, QByteArray("http://fresh.example"));
+
+    // Editing a bookmark shows no such line, even right after an addition that showed one.
+    m_editor->openForNew(QStringLiteral("Docs"), QStringLiteral("http://docs.example/"), {});
+    QVERIFY(!m_editor->heldAtLine().isEmpty());
+    m_editor->openForRecord(4);
+    QCOMPARE(m_editor->heldAtLine(), QString());
+    QVERIFY(!visible("已收藏标签"));
 }
 
 void TestBookmarkEditor::addStoresTheIconBoxPicture_data()

@@ -2,6 +2,7 @@
 #include "backupcommands.h"
 #include "bookmarkhtmlcommands.h"
 #include "commands.h"
+#include "linkcommands.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +24,9 @@ void usage()
                "       yendra-data import-favorites DIR FOLDER\n"
                "       yendra-data make-old DIR FILE\n"
                "       yendra-data import-html DIR FILE [--password-file F]\n"
-               "       yendra-data export-html DIR FILE [--password-file F]\n",
+               "       yendra-data export-html DIR FILE [--password-file F]\n"
+               "       yendra-data duplicates DIR [--password-file F]\n"
+               "       yendra-data check-links DIR [--jobs N] [--timeout S] [--json] [--password-file F]\n",
                stderr);
 }
 
@@ -65,6 +68,10 @@ int main(int argc, char *argv[])
         return commandImportHtml(args);
     if (command == QLatin1String("export-html"))
         return commandExportHtml(args);
+    if (command == QLatin1String("duplicates"))
+        return commandDuplicates(args);
+    if (command == QLatin1String("check-links"))
+        return commandCheckLinks(args);
     printError(QStringLiteral("unknown command \"%1\"").arg(command));
     usage();
     return 2;

@@ -1,0 +1,23 @@
+#include "views/holderpath.h"
+
+#include "store/entryrecord.h"
+#include "store/entrytable.h"
+#include "views/pathtrail.h"
+
+QByteArray HolderPath(const EntryTable &table, int n)
+{
+    if (!table.contains(n))
+        return {};
+    const EntryRecord &r = table.at(n);
+    // A new item's path member is the path shown when it was added, not where it is held.
+    if (r.parent == FixedRecords::NewItems)
+        return QByteArrayLiteral("新");
+    const PathTrail trail = PathTrail::fromLocation(r.path, table);
+    QByteArray out;
+    for (const PathTrail::Row &row : trail.rows()) {
+        if (!out.isEmpty())
+            out += " › ";
+        out += row.name;
+    }
+    return out;
+}

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void checkLinksAsJson();
     void checkLinksBoundsConcurrency_data();
     void checkLinksBoundsConcurrency();
+    void checkLinksTimesOnlyRunningRequests();
 
 private:
     struct Result
@@ -337,6 +338,28 @@ void TestLinkCommands::checkLinksBoundsConcurrency()
     for (const auto &server : running)
         asked += int(server->requests.size());
     QCOMPARE(asked, servers * perServer);
+}
+
+// More jobs than one server takes at once: the requests waiting for a connection to that server must
+// not have their time running, or a slow but healthy site fails for being kept in many bookmarks.
+void TestLinkCommands::checkLinksTimesOnlyRunningRequests()
+{
+    LocalHttpServer server;
+    QVERIFY(server.isListening());
+    LocalHttpServer::Response slow;
+    slow.delayMs = 1200;
+    TestCollection files;
+    QVERIFY2(files.isValid(), qPrintable(files.errorString()));
+    for (int i = 0; i < 12; ++i) {
+        const QString path = QStringLiteral("/slow/%1").arg(i);
+        server.serve(path, slow);
+        files.addBookmark(1, "Slow", server.url(path).toEncoded());
+    }
+    files.close();
+    const Result r = run({QStringLiteral("check-links"), dataDir(files), QStringLiteral("--jobs"),
+                          QStringLiteral("12"), QStringLiteral("--timeout"), QStringLiteral("2")});
+    QVERIFY2(r.code == 0, r.out.constData());
+    QCOMPARE(server.openCount().max, 6);
 }
 
 QTEST_MAIN(TestLinkCommands)

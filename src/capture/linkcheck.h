@@ -28,10 +28,10 @@ public:
 
     struct Outcome
     {
-        int index = 0;    // the address's place in the list given to start()
-        bool ok = false;  // answered with a status below 400
-        int status = 0;   // the final status; 0 when no answer came
-        QString error;    // why no answer came
+        int index = 0;   // the address's place in the list given to start()
+        bool ok = false; // answered with a status below 400
+        int status = 0;  // the final status; 0 when no answer came
+        QString error;   // why no answer came
     };
 
     explicit LinkChecker(QObject *parent = nullptr);

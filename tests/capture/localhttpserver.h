@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QTcpServer>
-#include <QElapsedTimer>
 #include <QUrl>
 
 #include <memory>

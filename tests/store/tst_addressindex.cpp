@@ -37,40 +37,42 @@ void TestAddressIndex::normalise_data()
     QTest::addColumn<QByteArray>("normal");
 
     QTest::newRow("already normal") << QByteArray("http://example.com/a?b=1") << QByteArray("http://example.com/a?b=1");
-    QTest::newRow("scheme and host case") << QByteArray("HTTP://WWW.Example.COM/Path")
-                                          << QByteArray("http://www.example.com/Path");
-    QTest::newRow("path and query keep their case") << QByteArray("http://e.com/A/B?Q=X")
-                                                    << QByteArray("http://e.com/A/B?Q=X");
+    QTest::newRow("scheme and host case")
+        << QByteArray("HTTP://WWW.Example.COM/Path") << QByteArray("http://www.example.com/Path");
+    QTest::newRow("path and query keep their case")
+        << QByteArray("http://e.com/A/B?Q=X") << QByteArray("http://e.com/A/B?Q=X");
     QTest::newRow("empty path gets slash") << QByteArray("http://example.com") << QByteArray("http://example.com/");
-    QTest::newRow("empty path before query") << QByteArray("http://example.com?q=1")
-                                             << QByteArray("http://example.com/?q=1");
-    QTest::newRow("non-empty path keeps no slash") << QByteArray("http://example.com/dir")
-                                                   << QByteArray("http://example.com/dir");
-    QTest::newRow("trailing slash on a path stays") << QByteArray("http://example.com/dir/")
-                                                    << QByteArray("http://example.com/dir/");
+    QTest::newRow("empty path before query")
+        << QByteArray("http://example.com?q=1") << QByteArray("http://example.com/?q=1");
+    QTest::newRow("non-empty path keeps no slash")
+        << QByteArray("http://example.com/dir") << QByteArray("http://example.com/dir");
+    QTest::newRow("trailing slash on a path stays")
+        << QByteArray("http://example.com/dir/") << QByteArray("http://example.com/dir/");
     QTest::newRow("http default port") << QByteArray("http://example.com:80/x") << QByteArray("http://example.com/x");
     QTest::newRow("https default port") << QByteArray("https://example.com:443") << QByteArray("https://example.com/");
-    QTest::newRow("default port with zeros") << QByteArray("http://example.com:0080/") << QByteArray("http://example.com/");
-    QTest::newRow("https port 80 is no default") << QByteArray("https://example.com:80/")
-                                                 << QByteArray("https://example.com:80/");
-    QTest::newRow("http port 443 is no default") << QByteArray("http://example.com:443/")
-                                                 << QByteArray("http://example.com:443/");
+    QTest::newRow("default port with zeros")
+        << QByteArray("http://example.com:0080/") << QByteArray("http://example.com/");
+    QTest::newRow("https port 80 is no default")
+        << QByteArray("https://example.com:80/") << QByteArray("https://example.com:80/");
+    QTest::newRow("http port 443 is no default")
+        << QByteArray("http://example.com:443/") << QByteArray("http://example.com:443/");
     QTest::newRow("other port") << QByteArray("http://example.com:8080") << QByteArray("http://example.com:8080/");
     QTest::newRow("empty port") << QByteArray("http://example.com:/") << QByteArray("http://example.com/");
     QTest::newRow("ftp keeps port 80") << QByteArray("ftp://example.com:80/") << QByteArray("ftp://example.com:80/");
     QTest::newRow("fragment") << QByteArray("http://example.com/a#part") << QByteArray("http://example.com/a");
-    QTest::newRow("fragment after query") << QByteArray("http://example.com/a?x=1#y")
-                                          << QByteArray("http://example.com/a?x=1");
-    QTest::newRow("fragment on empty path") << QByteArray("http://example.com#top") << QByteArray("http://example.com/");
-    QTest::newRow("user info keeps case") << QByteArray("http://User:Pw@Example.com:80")
-                                          << QByteArray("http://User:Pw@example.com/");
+    QTest::newRow("fragment after query")
+        << QByteArray("http://example.com/a?x=1#y") << QByteArray("http://example.com/a?x=1");
+    QTest::newRow("fragment on empty path")
+        << QByteArray("http://example.com#top") << QByteArray("http://example.com/");
+    QTest::newRow("user info keeps case")
+        << QByteArray("http://User:Pw@Example.com:80") << QByteArray("http://User:Pw@example.com/");
     QTest::newRow("IPv6 host and port") << QByteArray("http://[::1]:80/") << QByteArray("http://[::1]/");
     QTest::newRow("IPv6 host, other port") << QByteArray("HTTP://[FE80::1]:81") << QByteArray("http://[fe80::1]:81/");
     QTest::newRow("white space around") << QByteArray("  http://example.com/ \n") << QByteArray("http://example.com/");
-    QTest::newRow("Chinese path") << QByteArray("http://Example.com/搜索#结果") << QByteArray("http://example.com/搜索");
+    QTest::newRow("Chinese path") << QByteArray("http://Example.com/搜索#结果")
+                                  << QByteArray("http://example.com/搜索");
     QTest::newRow("file path untouched") << QByteArray("/home/me/Doc.txt#1") << QByteArray("/home/me/Doc.txt#1");
-    QTest::newRow("mailto: scheme only") << QByteArray("MAILTO:Me@Example.com")
-                                         << QByteArray("mailto:Me@Example.com");
+    QTest::newRow("mailto: scheme only") << QByteArray("MAILTO:Me@Example.com") << QByteArray("mailto:Me@Example.com");
     QTest::newRow("no scheme") << QByteArray("WWW.Example.com") << QByteArray("WWW.Example.com");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
@@ -90,18 +92,17 @@ void TestAddressIndex::sameAddress_data()
     QTest::addColumn<QByteArray>("typed");
     QTest::addColumn<bool>("same");
 
-    QTest::newRow("case, port, slash, fragment") << QByteArray("http://example.com/")
-                                                 << QByteArray("HTTP://Example.com:80#x") << true;
+    QTest::newRow("case, port, slash, fragment")
+        << QByteArray("http://example.com/") << QByteArray("HTTP://Example.com:80#x") << true;
     QTest::newRow("http is not https") << QByteArray("http://example.com/") << QByteArray("https://example.com/")
                                        << false;
     QTest::newRow("path case matters") << QByteArray("http://example.com/a") << QByteArray("http://example.com/A")
                                        << false;
     QTest::newRow("query matters") << QByteArray("http://example.com/?a=1") << QByteArray("http://example.com/?a=2")
                                    << false;
-    QTest::newRow("slash after a path matters") << QByteArray("http://example.com/a")
-                                                << QByteArray("http://example.com/a/") << false;
-    QTest::newRow("www matters") << QByteArray("http://example.com/") << QByteArray("http://www.example.com/")
-                                 << false;
+    QTest::newRow("slash after a path matters")
+        << QByteArray("http://example.com/a") << QByteArray("http://example.com/a/") << false;
+    QTest::newRow("www matters") << QByteArray("http://example.com/") << QByteArray("http://www.example.com/") << false;
 }
 
 void TestAddressIndex::sameAddress()

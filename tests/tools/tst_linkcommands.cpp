@@ -109,10 +109,9 @@ void TestLinkCommands::duplicatesListsGroupsLargestFirst()
     QCOMPARE(r.code, 1);
     const QByteArray n = "\t";
     QCOMPARE(r.out, "http://docs.example/\n" + n + QByteArray::number(docs) + "\tDocs\t我的收藏 › Work › Dev\n" + n +
-                        QByteArray::number(copy) + "\tDocs copy\t我的收藏 › Work\n" + n +
-                        QByteArray::number(fresh) + "\tDocs new\t新\n" + "http://mail.example/\n" + n +
-                        QByteArray::number(mail) + "\tMail\t我的收藏\n" + n + QByteArray::number(mail2) +
-                        "\tMail 2\t我的收藏 › Work\n");
+                        QByteArray::number(copy) + "\tDocs copy\t我的收藏 › Work\n" + n + QByteArray::number(fresh) +
+                        "\tDocs new\t新\n" + "http://mail.example/\n" + n + QByteArray::number(mail) +
+                        "\tMail\t我的收藏\n" + n + QByteArray::number(mail2) + "\tMail 2\t我的收藏 › Work\n");
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(folderDigest(dataDir(files)), before);
 }
@@ -140,12 +139,12 @@ void TestLinkCommands::wrongUsage_data()
     QTest::newRow("check-links of a missing folder") << QStringList{QStringLiteral("check-links"), missing};
     QTest::newRow("no jobs") << QStringList{QStringLiteral("check-links"), missing, QStringLiteral("--jobs"),
                                             QStringLiteral("0")};
-    QTest::newRow("jobs not a number") << QStringList{QStringLiteral("check-links"), missing,
-                                                      QStringLiteral("--jobs"), QStringLiteral("many")};
+    QTest::newRow("jobs not a number") << QStringList{QStringLiteral("check-links"), missing, QStringLiteral("--jobs"),
+                                                      QStringLiteral("many")};
     QTest::newRow("negative timeout") << QStringList{QStringLiteral("check-links"), missing,
                                                      QStringLiteral("--timeout"), QStringLiteral("-1")};
-    QTest::newRow("timeout without value") << QStringList{QStringLiteral("check-links"), missing,
-                                                          QStringLiteral("--timeout")};
+    QTest::newRow("timeout without value")
+        << QStringList{QStringLiteral("check-links"), missing, QStringLiteral("--timeout")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("check-links"), missing, QStringLiteral("--fast")};
 }
 
@@ -230,8 +229,8 @@ void TestLinkCommands::checkLinksReportsWhatFails()
     QCOMPARE(server.requests.count(QStringLiteral("/nohead")), 2);
     for (qsizetype i = 0; i < server.requests.size(); ++i) {
         const bool get = server.methods[i] == "GET";
-        QVERIFY2(get == (server.requests[i] == QStringLiteral("/nohead") && i == server.requests.lastIndexOf(
-                                                                                    QStringLiteral("/nohead"))),
+        QVERIFY2(get == (server.requests[i] == QStringLiteral("/nohead") &&
+                         i == server.requests.lastIndexOf(QStringLiteral("/nohead"))),
                  qPrintable(server.requests[i] + QLatin1Char(' ') + QString::fromLatin1(server.methods[i])));
     }
     QCOMPARE(server.requests.count(QStringLiteral("/loop")), 6);
@@ -356,8 +355,8 @@ void TestLinkCommands::checkLinksTimesOnlyRunningRequests()
         files.addBookmark(1, "Slow", server.url(path).toEncoded());
     }
     files.close();
-    const Result r = run({QStringLiteral("check-links"), dataDir(files), QStringLiteral("--jobs"),
-                          QStringLiteral("12"), QStringLiteral("--timeout"), QStringLiteral("2")});
+    const Result r = run({QStringLiteral("check-links"), dataDir(files), QStringLiteral("--jobs"), QStringLiteral("12"),
+                          QStringLiteral("--timeout"), QStringLiteral("2")});
     QVERIFY2(r.code == 0, r.out.constData());
     QCOMPARE(server.openCount().max, 6);
 }

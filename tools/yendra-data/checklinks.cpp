@@ -181,8 +181,8 @@ int commandCheckLinks(const QStringList &args)
 {
     Options o;
     if (!parse(args, &o)) {
-        printError(QStringLiteral(
-            "usage: yendra-data check-links DIR [--jobs N] [--timeout S] [--json] [--password-file F]"));
+        printError(
+            QStringLiteral("usage: yendra-data check-links DIR [--jobs N] [--timeout S] [--json] [--password-file F]"));
         return 2;
     }
     RecordDatabase db;

@@ -18,6 +18,11 @@ bool isAlpha(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool isUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -49,7 +54,10 @@ bool isDefaultPort(QByteArrayView scheme, QByteArrayView port)
             return false;
         value = value * 10 + (c - '0');
     }
-    return (scheme == "http" && value == 80) || (scheme == "https" && value == 443);
+    const auto is = [scheme](const char *name) {
+        return qstrnicmp(scheme.data(), scheme.size(), name, qsizetype(qstrlen(name))) == 0;
+    };
+    return (is("http") && value == 80) || (is("https") && value == 443);
 }
 
 QByteArray lower(QByteArrayView s)
@@ -57,10 +65,11 @@ QByteArray lower(QByteArrayView s)
     return s.toByteArray().toLower();
 }
 
-// scheme://[userinfo@]host[:port][/path][?query][#fragment], with s starting at the scheme.
-QByteArray normaliseHierarchical(QByteArrayView s, qsizetype schemeEnd)
+// scheme://[userinfo@]host[:port][/path][?query][#fragment], with s (address without surrounding
+// white space) starting at the scheme.
+QByteArray normaliseHierarchical(const QByteArray &address, QByteArrayView s, qsizetype schemeEnd)
 {
-    const QByteArray scheme = lower(s.first(schemeEnd));
+    const QByteArrayView scheme = s.first(schemeEnd);
     const qsizetype authorityBegin = schemeEnd + 3;
     qsizetype authorityEnd = authorityBegin;
     while (authorityEnd < s.size() && s[authorityEnd] != '/' && s[authorityEnd] != '?' && s[authorityEnd] != '#')
@@ -76,16 +85,24 @@ QByteArray normaliseHierarchical(QByteArrayView s, qsizetype schemeEnd)
     const QByteArrayView port = colon < 0 ? QByteArrayView() : hostPort.sliced(colon + 1);
 
     QByteArrayView rest = s.sliced(authorityEnd);
-    if (const qsizetype hash = rest.indexOf('#'); hash >= 0)
+    const qsizetype hash = rest.indexOf('#');
+    if (hash >= 0)
         rest = rest.first(hash);
+
+    // Most addresses are normal already; they are given back without building a copy.
+    const auto hasUpper = [](QByteArrayView v) { return std::any_of(v.begin(), v.end(), isUpper); };
+    const bool defaultPort = colon >= 0 && isDefaultPort(scheme, port);
+    if (!hasUpper(scheme) && !hasUpper(host) && !defaultPort && hash < 0 && !rest.isEmpty() &&
+        !rest.startsWith('?'))
+        return s.size() == address.size() ? address : s.toByteArray();
 
     QByteArray out;
     out.reserve(s.size() + 1);
-    out += scheme;
+    out += lower(scheme);
     out += "://";
     out += userinfo;
     out += lower(host);
-    if (!isDefaultPort(scheme, port)) {
+    if (colon >= 0 && !defaultPort) {
         out += ':';
         out += port;
     }
@@ -109,7 +126,7 @@ QByteArray AddressIndex::normalise(const QByteArray &address)
     const qsizetype schemeEnd = schemeLength(s);
     QByteArray out;
     if (schemeEnd > 0 && s.sliced(schemeEnd).startsWith("://")) {
-        out = normaliseHierarchical(s, schemeEnd);
+        out = normaliseHierarchical(address, s, schemeEnd);
     } else {
         out = s.toByteArray();
         for (qsizetype i = 0; i < schemeEnd; ++i)

@@ -185,6 +185,9 @@ void TestLinkCommands::checkLinksReportsWhatFails()
     const int missing = files.addBookmark(work, "Missing", at("/missing"));
     const int broken = files.addBookmark(1, "Broken", at("/broken"));
     files.addBookmark(work, "No HEAD", at("/nohead"));
+    // Typed as a user sees it; sent percent-encoded.
+    server.serve(QStringLiteral("/%E9%A1%B5%E9%9D%A2"), {});
+    files.addBookmark(work, "页面", "http://" + server.hostAndPort().toUtf8() + "/页面");
     const int refused =
         files.addBookmark(work, "Refused", "http://127.0.0.1:" + QByteArray::number(closedPort()) + "/");
     const int silentBookmark = files.addBookmark(work, "Silent", at("/silent"));
@@ -209,7 +212,7 @@ void TestLinkCommands::checkLinksReportsWhatFails()
     QList<QByteArray> lines = r.out.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
     const QByteArray summary = lines.takeLast();
-    QCOMPARE(summary, QByteArray("addresses checked: 9 (bookmarks: 10); failing: 6 (error status: 2, no answer: 4); "
+    QCOMPARE(summary, QByteArray("addresses checked: 10 (bookmarks: 11); failing: 6 (error status: 2, no answer: 4); "
                                  "bookmarks affected: 7"));
     // record, status or error, title, path, address; in record order.
     QMap<int, QList<QByteArray>> byRecord;

@@ -57,7 +57,9 @@ bool parse(const QStringList &arguments, Options *o)
             return false;
         }
         if (o->jobs > LinkChecker::MaxJobs) {
-            printError(QStringLiteral("at most %1 jobs run at once").arg(LinkChecker::MaxJobs));
+            printError(QStringLiteral("--jobs %1: using %2, the most that run at once")
+                           .arg(o->jobs)
+                           .arg(LinkChecker::MaxJobs));
             o->jobs = LinkChecker::MaxJobs;
         }
     }
@@ -92,7 +94,8 @@ Links collect(const EntryTable &table)
         if (r.isCategory() || r.isFree)
             continue;
         const QByteArray key = AddressIndex::normalise(r.addressOrChildren);
-        const QUrl url(QString::fromUtf8(key), QUrl::StrictMode);
+        // Tolerant, as a browser is: a space or a Chinese character in the path is sent encoded.
+        const QUrl url(QString::fromUtf8(key), QUrl::TolerantMode);
         if (!LinkChecker::isCheckable(url))
             continue;
         ++links.bookmarks;
@@ -211,17 +214,18 @@ int commandCheckLinks(const QStringList &args)
     QTimer progress;
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     if (terminal) {
+        // A short run finishes before a progress line would help.
+        progress.setInterval(250);
+        QTimer::singleShot(1000, &progress, qOverload<>(&QTimer::start));
         QObject::connect(&progress, &QTimer::timeout, &checker, [&checker] { showProgress(checker); });
-        progress.start(250);
     }
     QEventLoop loop;
     QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
     checker.start(links.addresses);
     loop.exec();
-    if (terminal) {
-        progress.stop();
+    if (progress.isActive())
         std::fputs("\r\033[K", stderr);
-    }
+    progress.stop();
 
     counts.failingBookmarks = int(failures.size());
     QByteArray out;

@@ -185,6 +185,11 @@ void TestLinkCommands::checkLinksReportsWhatFails()
     const int missing = files.addBookmark(work, "Missing", at("/missing"));
     const int broken = files.addBookmark(1, "Broken", at("/broken"));
     files.addBookmark(work, "No HEAD", at("/nohead"));
+    // A large page behind a server without HEAD: the GET ends at the headers, so no size limit applies.
+    LocalHttpServer::Response large = noHead;
+    large.body = QByteArray(3 * 1024 * 1024, 'x');
+    server.serve(QStringLiteral("/large"), large);
+    files.addBookmark(work, "Large", at("/large"));
     // Typed as a user sees it; sent percent-encoded.
     server.serve(QStringLiteral("/%E9%A1%B5%E9%9D%A2"), {});
     files.addBookmark(work, "页面", "http://" + server.hostAndPort().toUtf8() + "/页面");
@@ -212,7 +217,7 @@ void TestLinkCommands::checkLinksReportsWhatFails()
     QList<QByteArray> lines = r.out.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
     const QByteArray summary = lines.takeLast();
-    QCOMPARE(summary, QByteArray("addresses checked: 10 (bookmarks: 11); failing: 6 (error status: 2, no answer: 4); "
+    QCOMPARE(summary, QByteArray("addresses checked: 11 (bookmarks: 12); failing: 6 (error status: 2, no answer: 4); "
                                  "bookmarks affected: 7"));
     // record, status or error, title, path, address; in record order.
     QMap<int, QList<QByteArray>> byRecord;
@@ -230,11 +235,13 @@ void TestLinkCommands::checkLinksReportsWhatFails()
     // HEAD first; a GET only where HEAD was refused; the loop stopped after its fifth redirect.
     QCOMPARE(server.requests.count(QStringLiteral("/ok")), 2); // itself and the end of /moved
     QCOMPARE(server.requests.count(QStringLiteral("/nohead")), 2);
+    QCOMPARE(server.requests.count(QStringLiteral("/large")), 2);
     for (qsizetype i = 0; i < server.requests.size(); ++i) {
+        const QString &path = server.requests[i];
+        const bool refusedHead = path == QStringLiteral("/nohead") || path == QStringLiteral("/large");
         const bool get = server.methods[i] == "GET";
-        QVERIFY2(get == (server.requests[i] == QStringLiteral("/nohead") &&
-                         i == server.requests.lastIndexOf(QStringLiteral("/nohead"))),
-                 qPrintable(server.requests[i] + QLatin1Char(' ') + QString::fromLatin1(server.methods[i])));
+        QVERIFY2(get == (refusedHead && i == server.requests.lastIndexOf(path)),
+                 qPrintable(path + QLatin1Char(' ') + QString::fromLatin1(server.methods[i])));
     }
     QCOMPARE(server.requests.count(QStringLiteral("/loop")), 6);
     QCOMPARE(server.requests.count(QStringLiteral("/missing")), 1);

@@ -46,6 +46,8 @@ public:
     // Starts a GET of an http or https address. The transfer belongs to the caller (parent it or
     // delete it); deleting or aborting it ends the request without a finished() signal.
     HttpTransfer *get(const QUrl &address);
+    // The same under other limits, for a caller whose answers are of another size or urgency.
+    HttpTransfer *get(const QUrl &address, const Limits &limits);
 
 private:
     QNetworkAccessManager m_manager;

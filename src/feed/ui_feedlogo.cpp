@@ -25,9 +25,9 @@ FeedLogo::FeedLogo(Platform &platform, HttpFetcher &fetcher, ClickLabel *logo)
     m_statement->setTextFormat(Qt::PlainText);
     m_statement->setWordWrap(true);
     m_statement->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_statement->setContentsMargins(6, 0, 6, 0);
+    m_statement->setContentsMargins(5, 0, 5, 0);
     QFont small = m_statement->font();
-    small.setPixelSize(11);
+    small.setPixelSize(10);
     m_statement->setFont(small);
     m_statement->setStyleSheet(QStringLiteral("color: rgb(90, 90, 90);"));
     // Clicks go through to the logo beneath.

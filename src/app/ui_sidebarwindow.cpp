@@ -78,7 +78,7 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_pageCapture = new PageCapture(this, m_platform, *m_editors, m_views->head()->takePageButton());
     new RegionCapture(this, m_platform, m_editors->bookmarkEditor());
     // The feed shares the program's one HTTP client.
-    m_feedLogo = new FeedLogo(m_platform, m_pageCapture->fetcher(), m_views->head()->logo());
+    m_feedLogo = new FeedLogo(m_platform, m_pageCapture->fetcher(), m_views->head());
     m_feedLogo->attachHomePageOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签14")));
     connect(m_welcomePanel, &WelcomePanel::tutorialRequested, m_feedLogo, &FeedLogo::openHomePage);
     m_temporaryViews = new TemporaryViews(m_views);

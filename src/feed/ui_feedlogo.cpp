@@ -2,6 +2,7 @@
 
 #include "feed/homepage.h"
 #include "platform/platform.h"
+#include "views/ui_headarea.h"
 #include "widgets/ui_controls.h"
 
 #include <QUrl>
@@ -17,8 +18,8 @@ bool opensInBrowser(const QString &address)
 
 } // namespace
 
-FeedLogo::FeedLogo(Platform &platform, HttpFetcher &fetcher, ClickLabel *logo)
-    : QObject(logo), m_platform(platform), m_logo(logo), m_feed(fetcher)
+FeedLogo::FeedLogo(Platform &platform, HttpFetcher &fetcher, HeadArea *head)
+    : QObject(head), m_platform(platform), m_logo(head->logo()), m_strip(head->autoScrollStrip()), m_feed(fetcher)
 {
     m_logo->setAlignment(Qt::AlignCenter);
     m_statement = Controls::label(m_logo, "标签37", Statement, QRect(0, 10, Controls::SidebarWidth, 80));
@@ -76,5 +77,7 @@ void FeedLogo::showPicture(const QImage &picture)
 void FeedLogo::targetChanged(const QString &target)
 {
     // The hand says the logo opens something; with nothing to open it is a plain picture.
-    m_logo->setCursor(opensInBrowser(target) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const Qt::CursorShape shape = opensInBrowser(target) ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    m_logo->setCursor(shape);
+    m_strip->setCursor(shape);
 }

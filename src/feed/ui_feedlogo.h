@@ -5,6 +5,7 @@
 #include <QObject>
 
 class ClickLabel;
+class HeadArea;
 class Platform;
 class QLabel;
 
@@ -19,7 +20,7 @@ public:
         "申明\r\n\r\n你可以永久免费无限制的使用Yendra当前版本，但如果你认为Yendra为你带来帮助，并且希望Yendra开发更好的"
         "后续版本，请打开防火墙，显示Yendra提供的收藏推荐，以此帮助Yendra不断的做得更好。");
 
-    FeedLogo(Platform &platform, HttpFetcher &fetcher, ClickLabel *logo);
+    FeedLogo(Platform &platform, HttpFetcher &fetcher, HeadArea *head);
 
     RecommendationFeed &feed() { return m_feed; }
     QLabel *statementLabel() const { return m_statement; } // 标签37
@@ -38,6 +39,8 @@ private:
 
     Platform &m_platform;
     ClickLabel *m_logo;
+    // The auto-scroll strip over the logo: a click on it is a click on the logo.
+    ClickLabel *m_strip;
     QLabel *m_statement;
     RecommendationFeed m_feed;
 };

@@ -140,6 +140,7 @@ void TestFeedLogo::logoAfterFeed()
     const QString address = opened == QLatin1String("home") ? feed::HomePageAddress : m_server.url(opened).toString();
     QCOMPARE(m_platform->openedAddresses, QStringList({address, address}));
     QCOMPARE(logo()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(m_window->views()->head()->autoScrollStrip()->cursor().shape(), Qt::PointingHandCursor);
 }
 
 // No server answers: the statement covers the logo, which shows no picture and opens nothing.
@@ -163,7 +164,9 @@ void TestFeedLogo::unreachableFeedShowsStatement()
     clickAt(QPoint(30, 50));
     clickAt(QPoint(200, 40));
     QCOMPARE(m_platform->openedAddresses, QStringList());
+    // Nothing to open, so nothing over the logo looks clickable.
     QCOMPARE(logo()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_window->views()->head()->autoScrollStrip()->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestFeedLogo::bottomBarOpensHomePage_data()
@@ -207,6 +210,16 @@ void TestFeedLogo::tutorialOpensHomePage()
     clickAt(label->mapTo(m_window.get(), QPoint(120, 10)));
     QCOMPARE(m_platform->openedAddresses, QStringList({feed::HomePageAddress}));
     QVERIFY(m_server.requests.isEmpty());
+
+    // "开始使用" shows the collection, and with it the feed starts, once.
+    RecommendationFeed &f = m_window->feedLogo()->feed();
+    QSignalSpy finished(&f, &RecommendationFeed::finished);
+    auto *start = m_window->welcomePanel()->findChild<QLabel *>(QStringLiteral("标签42"));
+    QVERIFY(start);
+    clickAt(start->mapTo(m_window.get(), QPoint(130, 8)));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_server.requests.count(QStringLiteral("/rss")), 1);
+    QTRY_COMPARE(logo()->pixmap().size(), QSize(120, 60));
 }
 
 QTEST_MAIN(TestFeedLogo)

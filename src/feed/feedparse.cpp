@@ -82,6 +82,12 @@ std::optional<EntryCut> cutEntryPage(const QString &page)
     return EntryCut{*link, *picture};
 }
 
+bool isWebAddress(const QUrl &address)
+{
+    return address.isValid() && !address.host().isEmpty() &&
+           (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
+}
+
 QImage decodePicture(const QByteArray &bytes)
 {
     if (bytes.isEmpty())

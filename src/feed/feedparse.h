@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -35,6 +36,9 @@ struct EntryCut
 // attributes may follow it); anything else gives none rather than text from unrelated places.
 // "&amp;" in the values is read as "&".
 std::optional<EntryCut> cutEntryPage(const QString &page);
+
+// An http or https address with a host: the only kind the feed follows and the logo opens.
+bool isWebAddress(const QUrl &address);
 
 // The logo area's size.
 inline constexpr QSize LogoSize{260, 100};

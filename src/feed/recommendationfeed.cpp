@@ -5,12 +5,6 @@
 
 namespace {
 
-bool isWebAddress(const QUrl &url)
-{
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
 // The body of a complete, successful answer; empty for anything else, as a plain file reader gives.
 QByteArray bodyOf(const HttpResult &result)
 {
@@ -70,7 +64,7 @@ void RecommendationFeed::feedRead(const QByteArray &body)
         return finish();
     }
     const QUrl entry(feed::newestEntryLink(body));
-    if (!isWebAddress(entry))
+    if (!feed::isWebAddress(entry))
         return finish();
     request(Step::Page, entry);
 }
@@ -84,7 +78,7 @@ void RecommendationFeed::pageRead(const QByteArray &body, const QUrl &pageAddres
     const QUrl link = pageAddress.resolved(QUrl(cut->link));
     const QUrl picture = pageAddress.resolved(QUrl(cut->picture));
     // A page may link anywhere; the logo only ever opens web addresses.
-    if (!isWebAddress(link))
+    if (!feed::isWebAddress(link))
         return finish();
     setTarget(link.toString());
     request(Step::Picture, picture);

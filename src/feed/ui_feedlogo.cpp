@@ -1,22 +1,12 @@
 #include "feed/ui_feedlogo.h"
 
+#include "feed/feedparse.h"
 #include "feed/homepage.h"
 #include "platform/platform.h"
 #include "views/ui_headarea.h"
 #include "widgets/ui_controls.h"
 
 #include <QUrl>
-
-namespace {
-
-bool opensInBrowser(const QString &address)
-{
-    const QUrl url(address);
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
-} // namespace
 
 FeedLogo::FeedLogo(Platform &platform, HttpFetcher &fetcher, HeadArea *head)
     : QObject(head), m_platform(platform), m_logo(head->logo()), m_strip(head->autoScrollStrip()), m_feed(fetcher)
@@ -62,7 +52,7 @@ void FeedLogo::openHomePage()
 void FeedLogo::openLogoTarget()
 {
     const QString target = m_feed.logoTarget();
-    if (opensInBrowser(target))
+    if (feed::isWebAddress(QUrl(target)))
         m_platform.openAddress(target);
 }
 
@@ -77,7 +67,7 @@ void FeedLogo::showPicture(const QImage &picture)
 void FeedLogo::targetChanged(const QString &target)
 {
     // The hand says the logo opens something; with nothing to open it is a plain picture.
-    const Qt::CursorShape shape = opensInBrowser(target) ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    const Qt::CursorShape shape = feed::isWebAddress(QUrl(target)) ? Qt::PointingHandCursor : Qt::ArrowCursor;
     m_logo->setCursor(shape);
     m_strip->setCursor(shape);
 }

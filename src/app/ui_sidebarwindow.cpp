@@ -13,6 +13,7 @@
 #include "edit/ui_clickmap.h"
 #include "edit/ui_editorpanels.h"
 #include "edit/ui_pickupcontrol.h"
+#include "feed/ui_feedlogo.h"
 #include "platform/platform.h"
 #include "store/collection.h"
 #include "transfer/restartprogram.h"
@@ -74,8 +75,12 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
         updateNotice();
     });
     // The add button, dropped links and the editor's site-icon download.
-    new PageCapture(this, m_platform, *m_editors, m_views->head()->takePageButton());
+    m_pageCapture = new PageCapture(this, m_platform, *m_editors, m_views->head()->takePageButton());
     new RegionCapture(this, m_platform, m_editors->bookmarkEditor());
+    // The feed shares the program's one HTTP client.
+    m_feedLogo = new FeedLogo(m_platform, m_pageCapture->fetcher(), m_views->head());
+    m_feedLogo->attachHomePageOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签14")));
+    connect(m_welcomePanel, &WelcomePanel::tutorialRequested, m_feedLogo, &FeedLogo::openHomePage);
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
     connect(m_clickMap, &ClickMap::writeFailed, this, &SidebarWindow::reportWriteFailure);
@@ -373,6 +378,7 @@ void SidebarWindow::ShowCollection()
     m_views->ShowCollection();
     m_passwordPanel->hideProgressBar();
     m_passwordPanel->setButtonsVisible(false);
+    m_feedLogo->start();
     m_coverTimer.start();
     m_platform.releaseIdleMemory();
     if (m_pullTab)

@@ -16,6 +16,8 @@ class CompositingWatch;
 class ClickMap;
 class Collection;
 class EditorPanels;
+class FeedLogo;
+class PageCapture;
 class PasswordPanel;
 class PickupPopup;
 class Platform;
@@ -79,6 +81,9 @@ public:
     AutoHide *autoHide() const { return m_autoHide; }
     CompositingWatch *compositingWatch() const { return m_compositingWatch; }
     QWidget *bottomBar() const { return m_bottomBar; }
+    // The recommendation feed in the logo and the labels that open the home page. Tests point the
+    // feed at their own server before start().
+    FeedLogo *feedLogo() const { return m_feedLogo; }
 
 Q_SIGNALS:
     // The run is over; the process should end with this code.
@@ -136,6 +141,8 @@ private:
     ClickMap *m_clickMap = nullptr;
     AutoHide *m_autoHide = nullptr;
     CompositingWatch *m_compositingWatch = nullptr;
+    PageCapture *m_pageCapture = nullptr;
+    FeedLogo *m_feedLogo = nullptr;
     QTimer m_blinkTimer;
     QTimer m_coverTimer;
     QString m_recordsUnsaved; // why the last change of the records failed; empty once one succeeds

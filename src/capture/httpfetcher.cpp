@@ -61,9 +61,14 @@ void HttpFetcher::setLimits(const Limits &limits)
 
 HttpTransfer *HttpFetcher::get(const QUrl &address)
 {
+    return get(address, m_limits);
+}
+
+HttpTransfer *HttpFetcher::get(const QUrl &address, const Limits &limits)
+{
     if (!isWebAddress(address))
         return new HttpTransfer(QStringLiteral("not an http or https address: %1").arg(address.toString()));
-    return new HttpTransfer(m_manager, address, m_limits);
+    return new HttpTransfer(m_manager, address, limits);
 }
 
 HttpTransfer *HttpFetcher::status(const QUrl &address, StatusMethod method)

@@ -59,6 +59,8 @@ public:
     // Starts a GET of an http or https address. The transfer belongs to the caller (parent it or
     // delete it); deleting or aborting it ends the request without a finished() signal.
     HttpTransfer *get(const QUrl &address);
+    // The same under other limits, for a caller whose answers are of another size or urgency.
+    HttpTransfer *get(const QUrl &address, const Limits &limits);
     // Asks only whether the address answers: redirects are followed under the same rules as get(),
     // and the result holds the final status and headers with an empty body.
     HttpTransfer *status(const QUrl &address, StatusMethod method);

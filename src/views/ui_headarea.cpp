@@ -81,7 +81,8 @@ HeadArea::HeadArea(QWidget *parent) : QFrame(parent)
     m_autoScroll->setCursor(Qt::PointingHandCursor);
     // The strip lies over the logo; a click on it is a click on the logo.
     connect(m_autoScroll, &ClickLabel::released, m_logo, [this](Qt::MouseButton button, const QPoint &pos) {
-        Q_EMIT m_logo->released(button, m_autoScroll->mapTo(m_logo, pos));
+        // The strip is the logo's sibling, so the point goes through the head area to the logo.
+        Q_EMIT m_logo->released(button, m_logo->mapFrom(this, m_autoScroll->mapToParent(pos)));
     });
     buildToolbar();
 

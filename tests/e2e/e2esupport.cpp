@@ -111,7 +111,7 @@ void XServer::screenshot(const QString &name) const
 
 QString installProgram(const QString &source, const QString &programFolder)
 {
-    const QString program = QDir(programFolder).filePath(QStringLiteral("yendra"));
+    QString program = QDir(programFolder).filePath(QStringLiteral("yendra"));
     if (!QFile::exists(program) && !QFile::copy(source, program))
         return {};
     if (!QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))

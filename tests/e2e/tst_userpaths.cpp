@@ -886,8 +886,9 @@ void TestUserPaths::autoHideAndPullTab()
     screenshot(QStringLiteral("10-returned"));
 }
 
-// "退出" ends the restarted instance, and the next start shows the category left; a new run ended by
-// SIGTERM (logout, shutdown) saves as "退出" does: the category shown comes back at the next start.
+// "退出" ends the restarted instance, and the next start shows the category left. A run ended by
+// SIGTERM (logout, shutdown) while an entry is held saves as "退出" does: the next start shows the
+// same category with the entry in the popup again, and it can be put down.
 void TestUserPaths::exitThroughSigterm()
 {
     QVERIFY(click(QStringLiteral("透明标签4")));
@@ -907,6 +908,8 @@ void TestUserPaths::exitThroughSigterm()
     clickAt(path.first().rect.center());
     QVERIFY(clickRow(QStringLiteral("工作")));
     QVERIFY(waitForRows({QStringLiteral("Delta")}));
+    QVERIFY(clickRow(QStringLiteral("Delta"), 3));
+    QVERIFY(waitForRows({QStringLiteral("Delta")}, QStringLiteral("超级列表框"), QStringLiteral("PickupPopup")));
     screenshot(QStringLiteral("11-before-sigterm"));
 
     ::kill(pid_t(m_pid), SIGTERM);
@@ -914,10 +917,36 @@ void TestUserPaths::exitThroughSigterm()
     QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_process->exitCode(), 0);
     QVERIFY(checkData());
-    const Records records = dump();
+    Records records = dump();
+    const int work = num(*recordTitled(records, QStringLiteral("工作")), "rec");
     const QList<int> navigation = listNumbers(str(*recordNumbered(records, 1), "e"));
     QVERIFY(!navigation.isEmpty());
-    QCOMPARE(navigation.last(), num(*recordTitled(records, QStringLiteral("工作")), "rec"));
+    QCOMPARE(navigation.last(), work);
+    QVERIFY(recordTitled(records, QStringLiteral("Delta"))->value(QLatin1String("n")).toBool());
+
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(unlock());
+    QVERIFY(
+        waitForControl(QStringLiteral("分类标题"), [](const Control &c) { return c.text == QStringLiteral("工作"); }));
+    QVERIFY(waitForRows({QStringLiteral("Delta")}, QStringLiteral("超级列表框"), QStringLiteral("PickupPopup")));
+    QVERIFY(rowTitles().isEmpty());
+    screenshot(QStringLiteral("11-held-after-restart"));
+    const std::optional<Control> popup =
+        waitForControl(QStringLiteral("PickupPopup"), {}, QStringLiteral("PickupPopup"));
+    QVERIFY(popup);
+    clickAt(QPoint(popup->rect.left() + 20, popup->rect.center().y()));
+    QVERIFY(waitForRows({QStringLiteral("Delta")}));
+    records = dump();
+    const QJsonObject delta = *recordTitled(records, QStringLiteral("Delta"));
+    QVERIFY(!delta.value(QLatin1String("n")).toBool());
+    QCOMPARE(num(delta, "g"), work);
+
+    QVERIFY(click(QStringLiteral("透明标签4")));
+    QVERIFY(waitForProgramEnd());
+    QCOMPARE(m_process->exitCode(), 0);
+    QVERIFY(checkData());
 }
 
 QTEST_GUILESS_MAIN(TestUserPaths)

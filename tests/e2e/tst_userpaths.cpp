@@ -786,20 +786,22 @@ void TestUserPaths::recentVisitsAndNewItems()
         {QStringLiteral("Epsilon"), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
 }
 
-// A file dropped on the sidebar; its step belongs here once dropping files is built.
+// A file dropped on the sidebar; its step belongs here once dropping files is built. (xdotool cannot
+// drag between programs by itself: the drop needs an XDND source on this X server.)
 void TestUserPaths::dropFileOnSidebar()
 {
     QSKIP("dropping a file on the sidebar is not built yet");
 }
 
-// The screen-region capture tool from the bookmark editor; its step belongs here once it is built.
+// The screen-region capture tool, opened by 截图标签 in the bookmark editor (see addBookmark()); its
+// step belongs here once it is built.
 void TestUserPaths::screenCaptureTool()
 {
     QSKIP("the screen-capture tool is not built yet");
 }
 
 // A password set in the settings panel protects the collection: the next start asks for it, a
-// wrong one is refused, the right one loads.
+// wrong one is refused, the panel's 退出 ends the run, and the right one loads.
 void TestUserPaths::passwordAskedAfterRestart()
 {
     const Records before = dump();
@@ -834,6 +836,15 @@ void TestUserPaths::passwordAskedAfterRestart()
                            [](const Control &c) { return c.text == QStringLiteral("密码错误"); }));
     screenshot(QStringLiteral("08-wrong-password"));
     QVERIFY(find(geometry(), QStringLiteral("登录图片框")));
+    // The panel's own 退出 ends the run without loading anything.
+    QVERIFY(click(QStringLiteral("图形按钮6")));
+    QVERIFY(waitForProgramEnd());
+    QCOMPARE(m_process->exitCode(), 0);
+    QCOMPARE(dump(), before);
+
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(unlock());
     screenshot(QStringLiteral("08-unlocked"));
 }

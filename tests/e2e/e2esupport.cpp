@@ -54,7 +54,10 @@ bool XServer::start(QSize screen, QString *error)
     if (!fixed.isEmpty())
         arguments << QLatin1Char(':') + fixed;
     // -displayfd: the server writes its display number once it accepts clients (the chosen one too).
-    arguments << QStringLiteral("-displayfd") << QStringLiteral("1") << QStringLiteral("-screen") << QStringLiteral("0")
+    // -noreset: without it the server resets when its last client leaves, and a program started right
+    // after another one ended (a restart, the next step) may find no server to connect to.
+    arguments << QStringLiteral("-displayfd") << QStringLiteral("1") << QStringLiteral("-noreset")
+              << QStringLiteral("-screen") << QStringLiteral("0")
               << QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()) << QStringLiteral("-nolisten")
               << QStringLiteral("tcp");
     m_process->start(findTool("Xvfb"), arguments);

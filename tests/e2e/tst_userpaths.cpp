@@ -724,7 +724,9 @@ void TestUserPaths::pickUpThreeAndPutDown()
     QVERIFY(clickRow(QStringLiteral("阅读")));
     QVERIFY(waitForRows({QStringLiteral("Epsilon")}));
     // Over the only row's last pixels (the line goes under it; the first 23 pixels of a row put it
-    // above), then onto the popup's near edge: the part of the popup within the auto-hide watch's reach.
+    // above), then onto the popup's near edge. The popup keeps the sidebar shown while the pointer is on
+    // it, but it goes with the put-down: a pointer left further right than the auto-hide watch's reach
+    // would then hide the sidebar at once.
     const std::optional<Control> epsilon = rowTitled(QStringLiteral("Epsilon"));
     QVERIFY(epsilon);
     pointAt(QPoint(epsilon->rect.center().x(), epsilon->rect.bottom() - 1));
@@ -794,10 +796,10 @@ void TestUserPaths::dropFileOnSidebar()
 }
 
 // The screen-region capture tool, opened by 截图标签 in the bookmark editor (see addBookmark()); its
-// step belongs here once it is built.
+// step belongs here. Until then tst_captureregion drives the tool on its own.
 void TestUserPaths::screenCaptureTool()
 {
-    QSKIP("the screen-capture tool is not built yet");
+    QSKIP("the capture tool's path is not part of these steps yet (tst_captureregion drives it alone)");
 }
 
 // A password set in the settings panel protects the collection: the next start asks for it, a

@@ -1,3 +1,4 @@
+#include "app/ui_geometrydump.h"
 #include "app/ui_sidebarwindow.h"
 #include "platform/qtplatform.h"
 #include "platform/terminationwatcher.h"
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -64,6 +66,11 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(code);
     });
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window, &SidebarWindow::SaveAndExit);
+
+    // Screen rectangles of the controls on request, for a driver of the real program.
+    std::unique_ptr<GeometryDumper> geometry;
+    if (const QString path = GeometryDumper::requestedPath(); !path.isEmpty())
+        geometry = std::make_unique<GeometryDumper>(path);
 
     const StartupDecision decision = window.start();
     if (decision.road == StartupDecision::Road::EndSilently)

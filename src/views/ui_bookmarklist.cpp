@@ -76,7 +76,7 @@ void BookmarkList::setRow(int i, const Row &row)
     if (i < 0 || i >= m_rows.size())
         return;
     m_rows[i] = row;
-    update(0, 1 + i * m_rowHeight, Width, m_rowHeight);
+    update(rowRect(i));
 }
 
 int BookmarkList::rowOf(int n) const
@@ -104,7 +104,7 @@ void BookmarkList::paintEvent(QPaintEvent *event)
     const int last = std::min(rowCount() - 1, (area.bottom() - 1) / m_rowHeight);
     m_paintedRows = 0;
     for (int i = first; i <= last; ++i) {
-        paintRow(p, i, QRect(0, 1 + i * m_rowHeight, Width, m_rowHeight));
+        paintRow(p, i, rowRect(i));
         ++m_paintedRows;
     }
 }

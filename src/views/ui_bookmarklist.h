@@ -49,6 +49,8 @@ public:
     void insertRow(int i, const Row &row);
     void removeRow(int i);
     void setRow(int i, const Row &row);
+    // Where row i lies in the list's own coordinates.
+    QRect rowRect(int i) const { return QRect(0, 1 + i * m_rowHeight, Width, m_rowHeight); }
     // The first row showing record number n, or -1.
     int rowOf(int n) const;
     // Rows painted by the last paint (a measure of how much work a repaint does).

@@ -27,6 +27,9 @@ public:
     int number(int row) const { return m_trail.at(row).number; }
     QString name(int row) const { return QString::fromUtf8(m_trail.at(row).name); }
 
+    // Where row i's name is drawn, in the list's own coordinates.
+    QRect rowRect(int i) const;
+
     void setTrail(const PathTrail &trail);
     // Adds a row at the end: the list grows by one row.
     void pushRow(int number, const QByteArray &name);

@@ -1,5 +1,6 @@
 #include "capture/localhttpserver.h"
 #include "capture/testpictures.h"
+#include "e2e/e2esupport.h"
 #include "store/datafolder.h"
 #include "store/entryrecord.h"
 #include "store/iconlist.h"
@@ -10,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,7 +18,6 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <signal.h>
 #include <unistd.h>
 
 enum class Route
@@ -45,11 +43,6 @@ constexpr QPoint YesButton(106 + 30, 561);
 
 const QColor FaviconColor(240, 120, 0);
 const QColor LinkIconColor(0, 150, 60);
-
-QString findTool(const char *name)
-{
-    return QStandardPaths::findExecutable(QLatin1String(name));
-}
 
 QByteArray pageHtml(const QString &title, const QByteArray &head)
 {
@@ -116,21 +109,16 @@ private Q_SLOTS:
     void withoutBrowserTheEditorOpensEmpty();
 
 private:
-    QProcessEnvironment onDisplay() const;
-    QByteArray xdotool(const QStringList &arguments) const;
     QString browserWindowTitle() const;
     void startBrowser(Route route, const QUrl &page);
     void startProgram(TestCollection &collection);
     void click(QPoint sidebarPos);
     bool clickAddButton(QString *probe);
-    void takeScreenshot();
+    void takeScreenshot() const;
     QByteArray programLog();
     bool waitForLogLine(const QByteArray &prefix, QString *line, int timeoutMs = 20000);
-    QList<QJsonObject> dump(const DataFolder &folder) const;
-    static bool stop(QProcess *process);
 
-    std::unique_ptr<QProcess> m_xserver;
-    QString m_display;
+    E2e::XServer m_xserver;
     std::unique_ptr<QTemporaryDir> m_profile;
     std::unique_ptr<QProcess> m_browser;
     std::unique_ptr<QProcess> m_program;
@@ -139,77 +127,34 @@ private:
 
 void TestAddFromBrowser::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "chromium", "xdotool"}) {
-        if (findTool(tool).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    }
-    m_xserver = std::make_unique<QProcess>();
-    // -displayfd: the server takes the first free display number and writes it once it accepts clients.
-    m_xserver->start(findTool("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_xserver->canReadLine() || m_xserver->state() == QProcess::NotRunning, 20000);
-    const QByteArray number = m_xserver->readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), m_xserver->readAllStandardError().constData());
-    m_display = QLatin1Char(':') + QString::fromLatin1(number);
+    if (const QStringList missing = E2e::missingTools({"Xvfb", "chromium", "xdotool"}); !missing.isEmpty())
+        QSKIP(qPrintable(missing.join(QLatin1Char(' ')) + QStringLiteral(" not installed")));
+    QString error;
+    QVERIFY2(m_xserver.start(QSize(ScreenWidth, ScreenHeight), &error), qPrintable(error));
 }
 
 void TestAddFromBrowser::cleanupTestCase()
 {
-    if (m_xserver)
-        stop(m_xserver.get());
+    m_xserver.stop();
 }
 
 void TestAddFromBrowser::cleanup()
 {
     if (m_program)
-        stop(m_program.get());
+        E2e::stop(m_program.get());
     if (m_browser)
-        stop(m_browser.get());
+        E2e::stop(m_browser.get());
     m_program.reset();
     m_browser.reset();
     m_profile.reset();
     m_log.clear();
 }
 
-bool TestAddFromBrowser::stop(QProcess *process)
-{
-    if (process->state() == QProcess::NotRunning)
-        return true;
-    ::kill(pid_t(process->processId()), SIGTERM);
-    if (process->waitForFinished(15000))
-        return true;
-    process->kill();
-    process->waitForFinished(5000);
-    return false;
-}
-
-QProcessEnvironment TestAddFromBrowser::onDisplay() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-QByteArray TestAddFromBrowser::xdotool(const QStringList &arguments) const
-{
-    QProcess p;
-    p.setProcessEnvironment(onDisplay());
-    p.start(findTool("xdotool"), arguments);
-    if (!p.waitForFinished(10000))
-        return {};
-    return p.readAllStandardOutput();
-}
-
 QString TestAddFromBrowser::browserWindowTitle() const
 {
     return QString::fromUtf8(
-               xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                        QStringLiteral("^Chromium$"), QStringLiteral("getwindowname"), QStringLiteral("%@")}))
+               m_xserver.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                  QStringLiteral("^Chromium$"), QStringLiteral("getwindowname"), QStringLiteral("%@")}))
         .trimmed();
 }
 
@@ -233,19 +178,18 @@ void TestAddFromBrowser::startBrowser(Route route, const QUrl &page)
         arguments.append(QStringLiteral("--remote-debugging-port=%1").arg(freePort()));
     arguments.append(page.toString());
     m_browser = std::make_unique<QProcess>();
-    m_browser->setProcessEnvironment(onDisplay());
+    m_browser->setProcessEnvironment(m_xserver.environment());
     m_browser->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     m_browser->setStandardErrorFile(QProcess::nullDevice());
-    m_browser->start(findTool("chromium"), arguments);
+    m_browser->start(E2e::findTool("chromium"), arguments);
     QVERIFY2(m_browser->waitForStarted(), qPrintable(m_browser->errorString()));
 }
 
 void TestAddFromBrowser::startProgram(TestCollection &collection)
 {
-    const QString program = QDir(collection.programFolder()).filePath(QStringLiteral("yendra"));
-    QVERIFY(QFile::copy(QStringLiteral(YENDRA_PROGRAM), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = onDisplay();
+    const QString program = E2e::installProgram(QStringLiteral(YENDRA_PROGRAM), collection.programFolder());
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment env = m_xserver.environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("yendra.capture.info=true"));
     m_program = std::make_unique<QProcess>();
@@ -261,8 +205,8 @@ void TestAddFromBrowser::startProgram(TestCollection &collection)
 void TestAddFromBrowser::click(QPoint sidebarPos)
 {
     const QPoint p = SidebarOrigin + sidebarPos;
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
+    m_xserver.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
 }
 
 QByteArray TestAddFromBrowser::programLog()
@@ -301,33 +245,13 @@ bool TestAddFromBrowser::clickAddButton(QString *probe)
     return false;
 }
 
-// With YENDRA_E2E_SCREENSHOTS naming a folder, the screen as it is now goes there, named by the row.
-void TestAddFromBrowser::takeScreenshot()
+// The screen as it is now, named by the row.
+void TestAddFromBrowser::takeScreenshot() const
 {
-    const QString folder = qEnvironmentVariable("YENDRA_E2E_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    QString name = QStringLiteral("addfrombrowser-") + QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
-        name = QString::fromLatin1(QTest::currentDataTag());
-    name.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(folder).filePath(name + QStringLiteral(".png"))});
-}
-
-QList<QJsonObject> TestAddFromBrowser::dump(const DataFolder &folder) const
-{
-    QProcess p;
-    p.start(QStringLiteral(YENDRA_DATA_TOOL), {QStringLiteral("dump"), folder.dir()});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    QList<QJsonObject> records;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty())
-            records.append(QJsonDocument::fromJson(line).object());
-    }
-    return records;
+        name = QStringLiteral("addfrombrowser-") + QString::fromLatin1(QTest::currentDataTag());
+    m_xserver.screenshot(name);
 }
 
 void TestAddFromBrowser::addButtonTakesThePage_data()
@@ -401,7 +325,7 @@ void TestAddFromBrowser::addButtonTakesThePage()
     QJsonObject stored;
     const bool found = QTest::qWaitFor(
         [&] {
-            for (const QJsonObject &r : dump(collection.folder())) {
+            for (const QJsonObject &r : E2e::dump(QStringLiteral(YENDRA_DATA_TOOL), collection.folder())) {
                 if (r.value(QLatin1String("a")).toString() == title)
                     stored = r;
             }
@@ -414,7 +338,7 @@ void TestAddFromBrowser::addButtonTakesThePage()
     QVERIFY2(image > 1, qPrintable(QString::number(image)));
 
     // The icon lists are written at the latest when the program ends.
-    QVERIFY(stop(m_program.get()));
+    QVERIFY(E2e::stop(m_program.get()));
     QCOMPARE(m_program->exitCode(), 0);
     QFile file(collection.folder().largeListPath());
     QVERIFY(file.open(QIODevice::ReadOnly));

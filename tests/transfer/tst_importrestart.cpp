@@ -77,9 +77,12 @@ void TestImportRestart::initTestCase()
         QSKIP("needs Xvfb and xdotool (scripts/setup installs them)");
     QVERIFY(m_dir.isValid());
     // The server picks a free display and writes its number to standard output once it accepts clients.
+    // -noreset: otherwise it resets when the ending instance, its last client, leaves, and the new
+    // instance may find no server to connect to.
     m_xserver.start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QTRY_VERIFY_WITH_TIMEOUT(m_xserver.canReadLine() || m_xserver.state() == QProcess::NotRunning, 20000);
     m_display = QLatin1Char(':') + QString::fromLatin1(m_xserver.readLine().trimmed());
     QVERIFY2(m_display.size() > 1, "Xvfb did not start");

@@ -1,0 +1,121 @@
+#include "app/ui_geometrydump.h"
+
+#include "platform/requestsignalwatcher.h"
+#include "store/savefile.h"
+#include "views/ui_bookmarklist.h"
+#include "views/ui_pathlist.h"
+#include "views/ui_pickuppopup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+QJsonObject placed(const QString &name, const QWidget *window, const QRect &screenRect)
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("window"), window->objectName()},
+            {QStringLiteral("x"), screenRect.x()},
+            {QStringLiteral("y"), screenRect.y()},
+            {QStringLiteral("w"), screenRect.width()},
+            {QStringLiteral("h"), screenRect.height()}};
+}
+
+QRect onScreen(const QWidget *w, const QRect &local)
+{
+    return local.translated(w->mapToGlobal(QPoint(0, 0)));
+}
+
+QJsonObject row(const QWidget *list, int i, const QRect &local, int number, const QString &title)
+{
+    QJsonObject o = placed(list->objectName(), list->window(), onScreen(list, local));
+    o.insert(QStringLiteral("row"), i);
+    o.insert(QStringLiteral("number"), number);
+    o.insert(QStringLiteral("title"), title);
+    return o;
+}
+
+QList<QJsonObject> rowsOf(const QWidget *w)
+{
+    QList<QJsonObject> rows;
+    if (const auto *list = qobject_cast<const BookmarkList *>(w)) {
+        for (int i = 0; i < list->rowCount(); ++i)
+            rows.append(row(list, i, list->rowRect(i), list->row(i).number, list->row(i).title));
+    } else if (const auto *path = qobject_cast<const PathList *>(w)) {
+        for (int i = 0; i < path->rowCount(); ++i)
+            rows.append(row(path, i, path->rowRect(i), path->number(i), path->name(i)));
+    } else if (const auto *popup = qobject_cast<const PickupPopup *>(w)) {
+        const int h = popup->rowHeight();
+        for (int i = 0; i < popup->rowCount(); ++i) {
+            const PickupPopup::Row &r = popup->rows().at(i);
+            rows.append(row(popup->list(), i, QRect(0, 1 + i * h, PickupPopup::ListWidth, h), r.number, r.title));
+        }
+    }
+    return rows;
+}
+
+// The text a control shows; a password box's text is a secret and never leaves the program.
+QString shownText(const QWidget *w)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (const auto *box = qobject_cast<const QLineEdit *>(w); box && box->echoMode() == QLineEdit::Normal)
+        return box->text();
+    return {};
+}
+
+void describeTree(const QWidget *w, QByteArray *out)
+{
+    if (!w->isVisible())
+        return;
+    QList<QJsonObject> lines = rowsOf(w);
+    if (!w->objectName().isEmpty()) {
+        QJsonObject control = placed(w->objectName(), w->window(), onScreen(w, w->rect()));
+        if (const QString text = shownText(w); !text.isEmpty())
+            control.insert(QStringLiteral("text"), text);
+        lines.prepend(control);
+    }
+    for (const QJsonObject &line : lines)
+        out->append(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    for (const QObject *child : w->children()) {
+        if (const auto *cw = qobject_cast<const QWidget *>(child); cw && !cw->isWindow())
+            describeTree(cw, out);
+    }
+}
+
+} // namespace
+
+QByteArray GeometryDump::describe(const QList<QWidget *> &windows)
+{
+    QByteArray out;
+    for (const QWidget *w : windows)
+        describeTree(w, &out);
+    return out;
+}
+
+GeometryDumper::GeometryDumper(const QString &path, QObject *parent) : QObject(parent), m_path(path)
+{
+    auto *watcher = new RequestSignalWatcher(this);
+    connect(watcher, &RequestSignalWatcher::requested, this, &GeometryDumper::write);
+}
+
+QString GeometryDumper::requestedPath()
+{
+    return qEnvironmentVariable("YENDRA_GEOMETRY_FILE");
+}
+
+void GeometryDumper::write()
+{
+    QString error;
+    if (!saveToFile(m_path, GeometryDump::describe(QApplication::topLevelWidgets()), &error))
+        std::fprintf(stderr, "yendra: %s\n", qPrintable(error));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <memory>
+
+class DataFolder;
+
+// What the end-to-end tests share: a private X server, the real programs run on it, xdotool, the
+// screenshots and the companion tool's dump.
+namespace E2e {
+
+QString findTool(const char *name);
+// The tools among names that are not installed (an end-to-end test skips when any is missing).
+QStringList missingTools(std::initializer_list<const char *> names);
+
+// Ends a process started by the test: SIGTERM first, SIGKILL when it has not ended after 15 s.
+// False when it had to be killed.
+bool stop(QProcess *process);
+
+// A private Xvfb. It takes the display number in YENDRA_E2E_DISPLAY when that is set (so runs that
+// share a machine can keep apart), otherwise the first free one.
+class XServer
+{
+public:
+    ~XServer();
+
+    bool start(QSize screen, QString *error);
+    void stop();
+    QString display() const { return m_display; }
+    QSize screen() const { return m_screen; }
+
+    // The system environment pointed at this server, with a UTF-8 locale.
+    QProcessEnvironment environment() const;
+    // Runs xdotool on this server and returns its standard output.
+    QByteArray xdotool(const QStringList &arguments) const;
+    // The whole screen as a PNG named `name` in the folder YENDRA_E2E_SCREENSHOTS names (nothing
+    // happens when it is not set); the name is made safe for a file name.
+    void screenshot(const QString &name) const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_display;
+    QSize m_screen;
+};
+
+// Copies the program file under test into programFolder (the data folder lies beside it, as for a
+// user), so that it finds that data folder.
+QString installProgram(const QString &source, const QString &programFolder);
+
+// Every record of the data folder as `yendra-data dump` prints it, one object per record; empty when
+// the tool failed (its message then goes into *error).
+QList<QJsonObject> dump(const QString &tool, const DataFolder &folder, const QString &passwordFile = {},
+                        QString *error = nullptr);
+
+} // namespace E2e

@@ -16,6 +16,7 @@ class CompositingWatch;
 class ClickMap;
 class Collection;
 class EditorPanels;
+class FileDrop;
 class PasswordPanel;
 class PickupPopup;
 class Platform;
@@ -134,6 +135,7 @@ private:
     SidebarViews *m_views = nullptr;
     TemporaryViews *m_temporaryViews = nullptr;
     ClickMap *m_clickMap = nullptr;
+    FileDrop *m_fileDrop = nullptr;
     AutoHide *m_autoHide = nullptr;
     CompositingWatch *m_compositingWatch = nullptr;
     QTimer m_blinkTimer;

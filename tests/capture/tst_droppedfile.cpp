@@ -1,5 +1,6 @@
 #include "access/filesizelimit.h"
 #include "capture/droppedfile.h"
+#include "platform/qtplatform.h"
 #include "store/datafolder.h"
 #include "store/savefile.h"
 #include "support/testcollection.h"
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void proposal();
     void localPaths_data();
     void localPaths();
+    void openedAsTheSameFile_data();
+    void openedAsTheSameFile();
     void kind_data();
     void kind();
     void twoPiecesAreUnpackedOntoTheDesktop();
@@ -167,6 +170,27 @@ void TestDroppedFile::localPaths()
     QMimeData data;
     data.setUrls(urls);
     QCOMPARE(DroppedFile::localPaths(data), paths);
+}
+
+// The address of a proposal reaches the desktop's opener as a file: URL of exactly that path.
+void TestDroppedFile::openedAsTheSameFile_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("spaces and Chinese characters") << "我的 文档/年度 报告.pdf";
+    QTest::newRow("URL characters in the name") << "50% #1?.txt";
+    QTest::newRow("a name ending in a space") << "notes ";
+    QTest::newRow("folder") << "工具/";
+}
+
+void TestDroppedFile::openedAsTheSameFile()
+{
+    QFETCH(QString, relative);
+    const QString path = relative.endsWith(QLatin1Char('/')) ? makeFolder(relative) : make(relative);
+    const QString address = DroppedFile::proposalFor(path).address;
+    const QUrl url = QtPlatform::urlOf(address);
+    QCOMPARE(url.scheme(), QStringLiteral("file"));
+    QCOMPARE(QFileInfo(url.toLocalFile()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    QCOMPARE(url.toLocalFile(), address);
 }
 
 void TestDroppedFile::kind_data()

@@ -70,7 +70,7 @@ void TestDroppedFile::init()
 
 QString TestDroppedFile::make(const QString &relative, const QByteArray &content)
 {
-    const QString path = m_dir->filePath(relative);
+    QString path = m_dir->filePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
@@ -80,7 +80,7 @@ QString TestDroppedFile::make(const QString &relative, const QByteArray &content
 
 QString TestDroppedFile::makeFolder(const QString &relative)
 {
-    const QString path = m_dir->filePath(relative);
+    QString path = m_dir->filePath(relative);
     QDir().mkpath(path);
     return path;
 }
@@ -292,11 +292,11 @@ void TestDroppedFile::failedWriteReplacesNeitherFile()
     make(QStringLiteral("Desktop/38589f3a5b1e8e2eca835f956b204e0e.edt"), "old memo");
     make(QStringLiteral("Desktop/38589f3a5b1e8e2eca835f956b204e0e.ud"), "old database");
     // The memo fits under the limit, the database does not: a disk that fills up half-way.
-    const QString dropped = packedFile(QStringLiteral("two.u"), {"new memo", QByteArray(256 * 1024, 'd')});
+    const QString dropped = packedFile(QStringLiteral("two.u"), {"new memo", QByteArray(qsizetype(256) * 1024, 'd')});
     QString error;
     DroppedFile::Unpacked result;
     {
-        FileSizeLimit limit(64 * 1024);
+        FileSizeLimit limit(rlim_t(64) * 1024);
         QVERIFY(limit.isActive());
         result = DroppedFile::unpackToDesktop(dropped, m_desktop, QString(), &error);
     }

@@ -121,7 +121,7 @@ void TestFileDrop::click(const char *name)
 
 QString TestFileDrop::make(const QString &relative, const QByteArray &content)
 {
-    const QString path = m_files->filePath(relative);
+    QString path = m_files->filePath(relative);
     if (relative.endsWith(QLatin1Char('/'))) {
         QDir().mkpath(path);
         return path.chopped(1);

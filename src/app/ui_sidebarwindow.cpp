@@ -8,6 +8,7 @@
 #include "app/ui_compositingwatch.h"
 #include "app/ui_welcomepanel.h"
 #include "artwork/artwork.h"
+#include "capture/ui_filedrop.h"
 #include "capture/ui_pagecapture.h"
 #include "capture/ui_regioncapture.h"
 #include "edit/ui_clickmap.h"
@@ -81,6 +82,9 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_feedLogo = new FeedLogo(m_platform, m_pageCapture->fetcher(), m_views->head());
     m_feedLogo->attachHomePageOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签14")));
     connect(m_welcomePanel, &WelcomePanel::tutorialRequested, m_feedLogo, &FeedLogo::openHomePage);
+    // Files and folders from a file manager; live once the collection is shown.
+    m_fileDrop = new FileDrop(this, m_platform, *m_editors, m_views);
+    connect(m_fileDrop, &FileDrop::writeFailed, this, &SidebarWindow::reportWriteFailure);
     m_temporaryViews = new TemporaryViews(m_views);
     m_clickMap = new ClickMap(m_views, m_editors, &m_blinkTimer);
     connect(m_clickMap, &ClickMap::writeFailed, this, &SidebarWindow::reportWriteFailure);
@@ -376,6 +380,7 @@ void SidebarWindow::placePickupPopupAtPointer()
 void SidebarWindow::ShowCollection()
 {
     m_views->ShowCollection();
+    m_fileDrop->setCollection(m_collection.get());
     m_passwordPanel->hideProgressBar();
     m_passwordPanel->setButtonsVisible(false);
     m_feedLogo->start();
@@ -401,6 +406,7 @@ void SidebarWindow::endRun(bool restart)
     if (m_ended)
         return;
     m_ended = true;
+    m_fileDrop->setCollection(nullptr);
     if (m_autoHide)
         m_autoHide->stop();
     bool saved = true;

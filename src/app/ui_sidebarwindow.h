@@ -18,6 +18,7 @@ class Collection;
 class EditorPanels;
 class FeedLogo;
 class PageCapture;
+class FileDrop;
 class PasswordPanel;
 class PickupPopup;
 class Platform;
@@ -139,6 +140,7 @@ private:
     SidebarViews *m_views = nullptr;
     TemporaryViews *m_temporaryViews = nullptr;
     ClickMap *m_clickMap = nullptr;
+    FileDrop *m_fileDrop = nullptr;
     AutoHide *m_autoHide = nullptr;
     CompositingWatch *m_compositingWatch = nullptr;
     PageCapture *m_pageCapture = nullptr;

@@ -1,5 +1,6 @@
 #include "capture/ui_pagecapture.h"
 
+#include "capture/droppedfile.h"
 #include "capture/droppedlink.h"
 #include "edit/ui_bookmarkeditor.h"
 #include "edit/ui_editorpanels.h"
@@ -78,13 +79,16 @@ bool PageCapture::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-// Links dragged from a browser; everything else (local files among them) is left to other handlers.
+// Links dragged from a browser; everything else is left to other handlers. A drop that carries a local
+// file is a file drop, even when it carries a web link too (a file manager's or a browser's download).
 bool PageCapture::dropOnWindow(QEvent *event)
 {
     const auto type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *drop = static_cast<QDropEvent *>(event);
+    if (!DroppedFile::localPaths(*drop->mimeData()).isEmpty())
+        return false;
     const DroppedLink link = droppedLink(*drop->mimeData());
     if (link.isNull())
         return false;

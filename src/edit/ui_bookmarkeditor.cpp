@@ -157,6 +157,20 @@ void BookmarkEditor::openForNew(const QString &title, const QString &address, co
     placeAndShow(m_title);
 }
 
+void BookmarkEditor::askImport(const QString &title, const QString &address, const QString &remark)
+{
+    openForNew(title, address, remark);
+    setNotice(ImportQuestion);
+    setFieldsEnabled(false);
+}
+
+void BookmarkEditor::showImportFailure(const QString &notice, const QString &details)
+{
+    setNotice(notice);
+    noticeLabel()->setToolTip(details);
+    showCancelOnly();
+}
+
 void BookmarkEditor::openForRecord(int n)
 {
     if (!m_collection || !LiveEntries::isBookmark(m_collection->table(), n))
@@ -302,10 +316,22 @@ void BookmarkEditor::buttonPressed()
 
 void BookmarkEditor::Yes()
 {
-    if (notice() == DeleteQuestion)
+    if (notice() == ImportQuestion)
+        Q_EMIT importAccepted();
+    else if (notice() == DeleteQuestion)
         deleteBookmark();
     else
         addBookmark();
+}
+
+// No to the import question proposes the file itself as a bookmark; other questions as every editor.
+void BookmarkEditor::No()
+{
+    if (notice() != ImportQuestion)
+        return EditorPanel::No();
+    setNotice(AddQuestion);
+    setFieldsEnabled(true);
+    m_title->setFocus();
 }
 
 // Shows why the texts cannot be stored; the title is looked at first.

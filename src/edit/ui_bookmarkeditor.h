@@ -22,12 +22,20 @@ class BookmarkEditor : public EditorPanel
 public:
     static constexpr int SlideSteps = 20;
     static constexpr int SlideStepMs = 4;
+    static inline const QString ImportQuestion = QStringLiteral("导入收藏文件?");
 
     BookmarkEditor(QWidget *window, SessionState &state);
 
     // Adding mode with the boxes filled (any may be empty), the question "添加新的收藏?", the plain
     // frame with an empty icon box.
     void openForNew(const QString &title, const QString &address, const QString &remark);
+    // A dropped bookmark file: the question "导入收藏文件?" with Yes and No over the boxes filled (and
+    // disabled) as the file's own proposal. Yes asks for the import (importAccepted); No goes on to
+    // propose the file as a new bookmark.
+    void askImport(const QString &title, const QString &address, const QString &remark);
+    // The import asked for could not be done: the notice says why (details in its tool tip) and only
+    // Cancel is left.
+    void showImportFailure(const QString &notice, const QString &details);
     // Editing mode for bookmark n with its texts and stored picture; the fields slide down 20 pixels.
     // Nothing happens for a record that is not a bookmark.
     void openForRecord(int n);
@@ -63,6 +71,8 @@ Q_SIGNALS:
     void iconFetchRequested();
     // Left click on "截图": start the capture tool.
     void captureRequested();
+    // Yes on the import question.
+    void importAccepted();
 
 private:
     void buildPreview(QWidget *inner);
@@ -76,6 +86,7 @@ private:
     void buttonPressed() override;
     void Yes() override;
     void Ok() override;
+    void No() override;
     bool refused();
     void addBookmark();
     void deleteBookmark();

@@ -46,6 +46,13 @@ void EditorPanel::showButtons(bool question)
     m_cancel->setVisible(!question);
 }
 
+void EditorPanel::showCancelOnly()
+{
+    showButtons(false);
+    m_ok->hide();
+    m_delete->hide();
+}
+
 QString EditorPanel::notice() const
 {
     return m_notice->text();
@@ -54,6 +61,7 @@ QString EditorPanel::notice() const
 void EditorPanel::setNotice(const QString &text)
 {
     m_notice->setText(text);
+    m_notice->setToolTip(QString());
 }
 
 void EditorPanel::placeAndShow(QWidget *focus)

@@ -58,6 +58,8 @@ protected:
 
     // Question mode shows Yes and No, editing mode OK, Delete and Cancel.
     void showButtons(bool question);
+    // A notice that asks nothing: Cancel alone, which closes the panel.
+    void showCancelOnly();
     // Places the panel from the head area down to the bottom bar, the inner box a tenth of the way
     // down, brings it to the front and gives focus the keyboard.
     void placeAndShow(QWidget *focus);
@@ -68,6 +70,8 @@ protected:
     virtual void setFieldsEnabled(bool enabled) = 0;
     virtual void Yes() = 0;
     virtual void Ok() = 0;
+    // Answers the delete question by going back to editing; any other question closes both editors.
+    virtual void No();
 
     QWidget *inner() const { return m_inner; }
     QLabel *noticeLabel() const { return m_notice; }
@@ -79,7 +83,6 @@ protected:
     int m_record = 0;
 
 private:
-    void No();
     void Delete();
     void Cancel();
 

@@ -48,8 +48,16 @@ void QtPlatform::movePointer(const QPoint &pos)
 bool QtPlatform::openAddress(const QString &address)
 {
     // QUrl keeps the address as data: it reaches the desktop's handler as one argument, never a shell line.
-    const QUrl url = QUrl::fromUserInput(address);
+    const QUrl url = urlOf(address);
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+QUrl QtPlatform::urlOf(const QString &address)
+{
+    // fromUserInput() would trim a path, losing a name's trailing space.
+    if (address.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(address);
+    return QUrl::fromUserInput(address);
 }
 
 QString QtPlatform::desktopFolder() const

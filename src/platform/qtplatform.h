@@ -3,6 +3,8 @@
 #include "platform/instanceguard.h"
 #include "platform/platform.h"
 
+#include <QUrl>
+
 // The desktop implementation: portable Qt plus the few POSIX calls the guard and memory release need.
 class QtPlatform : public Platform
 {
@@ -28,6 +30,10 @@ public:
     bool pointerTrackedEverywhere() const override;
     ScreenPicture grabScreen() const override;
     PointerPicture pointerPicture() const override;
+
+    // The URL openAddress() hands to the desktop: a local path (a dropped file or folder) as a file: URL
+    // naming exactly that path, anything else read as a typed address.
+    static QUrl urlOf(const QString &address);
 
 private:
     InstanceGuard m_guard;

@@ -16,6 +16,7 @@ class CompositingWatch;
 class ClickMap;
 class Collection;
 class EditorPanels;
+class FlashLabel;
 class PasswordPanel;
 class PickupPopup;
 class Platform;
@@ -79,6 +80,8 @@ public:
     AutoHide *autoHide() const { return m_autoHide; }
     CompositingWatch *compositingWatch() const { return m_compositingWatch; }
     QWidget *bottomBar() const { return m_bottomBar; }
+    // The bottom bar's short confirmations ("密码已更改").
+    FlashLabel *barMessage() const { return m_barMessage; }
 
 Q_SIGNALS:
     // The run is over; the process should end with this code.
@@ -131,6 +134,7 @@ private:
     BackupPanel *m_backupPanel = nullptr;
     EditorPanels *m_editors = nullptr;
     QWidget *m_bottomBar = nullptr;
+    FlashLabel *m_barMessage = nullptr;
     SidebarViews *m_views = nullptr;
     TemporaryViews *m_temporaryViews = nullptr;
     ClickMap *m_clickMap = nullptr;

@@ -1,5 +1,6 @@
 #include "views/ui_pathpanel.h"
 
+#include "views/entrytooltip.h"
 #include "views/paging.h"
 #include "views/ui_pathlist.h"
 #include "widgets/ui_controls.h"
@@ -28,6 +29,8 @@ void PathPanel::hoverAt(int y)
         return;
     m_hoverRow = row;
     m_pointer->setText(m_list->name(row));
+    // The row may cut a long name short; the tooltip has all of it.
+    m_pointer->setToolTip(EntryTooltip::nameRichText(m_list->name(row)));
     m_pointer->move(0, Paging::pathPointerTop(row));
 }
 

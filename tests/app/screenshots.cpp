@@ -1,0 +1,257 @@
+// Shows every panel of the real sidebar in turn, in both icon modes, and saves a picture of each into
+// the folder given as the only argument. Run it under an X server (scripts/screenshots does) so that
+// a reviewer can look at the whole program at once; the tooltip pictures are taken from the screen.
+
+#include "access/ui_passwordpanel.h"
+#include "access/ui_settingspanel.h"
+#include "app/ui_sidebarwindow.h"
+#include "app/ui_welcomepanel.h"
+#include "edit/ui_bookmarkeditor.h"
+#include "edit/ui_categoryeditor.h"
+#include "edit/ui_editorpanels.h"
+#include "support/fakeplatform.h"
+#include "support/testcollection.h"
+#include "transfer/ui_backuppanel.h"
+#include "views/ui_bookmarkpanel.h"
+#include "views/ui_bookmarkview.h"
+#include "views/ui_pathpanel.h"
+#include "views/ui_sidebarviews.h"
+#include "widgets/ui_controls.h"
+#include "widgets/ui_slide.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QSize Screen(1280, 760);
+
+class Shooter
+{
+public:
+    explicit Shooter(const QString &dir) : m_dir(dir) {}
+
+    bool failed() const { return m_failed; }
+
+    // A picture of the window as it paints itself.
+    void window(SidebarWindow &w, const QString &name)
+    {
+        settle();
+        save(w.grab().toImage(), name);
+    }
+
+    // A picture of the screen around the window: what floats above it (tooltips) shows too.
+    void screen(SidebarWindow &w, const QString &name)
+    {
+        settle();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = w.frameGeometry().adjusted(-10, 0, 300, 0);
+        save(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(), name);
+    }
+
+private:
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(150);
+    }
+
+    void save(const QImage &image, const QString &name)
+    {
+        const QString path = QDir(m_dir).filePath(name + QStringLiteral(".png"));
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "screenshots: could not write %s\n", qPrintable(path));
+            m_failed = true;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    QString m_dir;
+    bool m_failed = false;
+};
+
+struct Run
+{
+    TestCollection collection;
+    std::unique_ptr<FakePlatform> platform;
+    std::unique_ptr<SidebarWindow> window;
+    QTemporaryDir desktop;
+
+    SidebarWindow &start()
+    {
+        collection.close();
+        platform = std::make_unique<FakePlatform>(collection.programFolder(), Screen);
+        platform->setDesktopFolder(desktop.path());
+        platform->setFavoritesFolder(desktop.filePath(QStringLiteral("no-favorites")));
+        window = std::make_unique<SidebarWindow>(*platform);
+        window->start();
+        return *window;
+    }
+
+    QWidget *child(const char *name) const { return window->findChild<QWidget *>(QString::fromUtf8(name)); }
+    void click(const char *name) const { QTest::mouseClick(child(name), Qt::LeftButton); }
+};
+
+void fillSample(TestCollection &c)
+{
+    const int news = c.addCategory(1, "新闻与阅读 News and long reading lists that do not fit");
+    c.addBookmarks(news, 3, "Article");
+    const int tools = c.addCategory(1, "开发工具");
+    c.addBookmarks(tools, 2, "Tool");
+    const int long1 = c.addBookmark(1, "百度一下，你就知道 — a bookmark title far longer than the row can show",
+                                    "http://www.example.cn/search?q=a+very+long+query+string");
+    c.setText(long1, "c", "每天早上看一眼\nSecond line of the remark");
+    c.addBookmark(1, "Qt Documentation", "https://doc.qt.io/");
+    c.addBookmark(1, "Yendra 使用教程", "http://yendra.example/tutorial");
+    c.addBookmarks(1, 6, "Sample bookmark");
+    c.setPath("1@");
+}
+
+void enter(QWidget *w)
+{
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void leave(QWidget *w)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void startPanels(Shooter &shoot)
+{
+    {
+        Run run;
+        SidebarWindow &w = run.start();
+        shoot.window(w, QStringLiteral("start-welcome"));
+        enter(run.child("标签42"));
+        shoot.window(w, QStringLiteral("start-welcome-link-hovered"));
+        leave(run.child("标签42"));
+        w.welcomePanel()->ImportFavorites();
+        shoot.window(w, QStringLiteral("start-welcome-import-refused"));
+    }
+    {
+        Run run;
+        run.collection.addBookmark(1, "Secret", "http://secret.example/");
+        run.collection.db().setPassword("pw");
+        SidebarWindow &w = run.start();
+        shoot.window(w, QStringLiteral("start-password"));
+        w.passwordPanel()->passwordBox()->setText(QStringLiteral("wrong"));
+        run.click("图形按钮3");
+        shoot.window(w, QStringLiteral("start-password-wrong"));
+    }
+}
+
+void listPanels(Shooter &shoot, bool large)
+{
+    const QString mode = large ? QStringLiteral("large-") : QStringLiteral("small-");
+    Run run;
+    fillSample(run.collection);
+    SidebarWindow &w = run.start();
+    w.startCover()->hide();
+    BookmarkView *view = w.views()->bookmarks();
+    if (large)
+        view->SetLargeMode();
+    else
+        view->SetSmallMode();
+    shoot.window(w, mode + QStringLiteral("list"));
+
+    // A long title with its tooltip.
+    const int rowHeight = w.state().RowHeight;
+    ClickLabel *area = w.views()->bookmarkPanel()->area();
+    const QPoint inArea(120, 2 * rowHeight + rowHeight / 2);
+    view->hoverAt(inArea);
+    QToolTip::showText(area->mapToGlobal(inArea + QPoint(20, 10)), view->rowTooltip(), area);
+    shoot.screen(w, mode + QStringLiteral("list-tooltip"));
+    QToolTip::hideText();
+    w.views()->pathPanel()->hoverAt(5);
+    view->parkPointer();
+
+    SettingsPanel *settings = w.settingsPanel();
+    settings->OpenSettingsPanel();
+    settings->slide()->finish();
+    shoot.window(w, mode + QStringLiteral("settings"));
+    auto *ok = w.findChild<PictureButton *>(QStringLiteral("sz确定图形按钮"));
+    enter(ok);
+    ok->setDown(false);
+    auto *cancel = w.findChild<PictureButton *>(QStringLiteral("sz取消图形按钮"));
+    cancel->setDown(true);
+    shoot.window(w, mode + QStringLiteral("settings-ok-hovered-cancel-pressed"));
+    cancel->setDown(false);
+    leave(ok);
+    settings->newBox()->setText(QStringLiteral("a"));
+    settings->confirmBox()->setText(QStringLiteral("b"));
+    run.click("sz确定图形按钮");
+    shoot.window(w, mode + QStringLiteral("settings-refused"));
+    settings->confirmBox()->setText(QStringLiteral("a"));
+    settings->newBox()->setText(QStringLiteral("a"));
+    run.click("sz确定图形按钮");
+    shoot.window(w, mode + QStringLiteral("settings-password-changed"));
+    w.barMessage()->dismiss();
+
+    BackupPanel *backup = w.backupPanel();
+    backup->OpenBackupPanel();
+    QTRY_VERIFY(!backup->isSliding());
+    backup->Restore();
+    shoot.window(w, mode + QStringLiteral("backup-refused"));
+    backup->Backup();
+    shoot.window(w, mode + QStringLiteral("backup-done"));
+    backup->hide();
+
+    EditorPanels *editors = w.editors();
+    editors->openCategoryEditorForNew();
+    shoot.window(w, mode + QStringLiteral("category-new"));
+    run.click("fl图形按钮y");
+    shoot.window(w, mode + QStringLiteral("category-new-refused"));
+    run.click("fl图形按钮n");
+    editors->openCategoryEditorForRecord(3);
+    shoot.window(w, mode + QStringLiteral("category-edit"));
+    run.click("fl图形按钮d");
+    shoot.window(w, mode + QStringLiteral("category-delete-question"));
+    run.click("fl图形按钮n");
+    run.click("fl图形按钮c");
+
+    const int bookmark = w.state().CurrentChildren.value(2);
+    editors->openBookmarkEditorForRecord(bookmark);
+    shoot.window(w, mode + QStringLiteral("bookmark-edit"));
+    run.click("标签34");
+    shoot.window(w, mode + QStringLiteral("bookmark-copied"));
+    w.findChild<QLineEdit *>(QStringLiteral("yy标题编辑框"))->clear();
+    run.click("yy图形按钮k");
+    shoot.window(w, mode + QStringLiteral("bookmark-refused"));
+    run.click("yy图形按钮c");
+    editors->openBookmarkEditorForNew(QStringLiteral("A page to keep"), QStringLiteral("http://keep.example/"));
+    shoot.window(w, mode + QStringLiteral("bookmark-new"));
+    w.findChild<PictureButton *>(QStringLiteral("yy图形按钮n"))->click();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    Shooter shoot(dir);
+    startPanels(shoot);
+    listPanels(shoot, true);
+    listPanels(shoot, false);
+    return shoot.failed() ? 1 : 0;
+}

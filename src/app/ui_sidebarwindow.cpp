@@ -132,11 +132,10 @@ void SidebarWindow::buildBottomBar()
                          static_cast<QLabel *>(quit)})
         Controls::makeLink(link);
     // Short confirmations of what a panel did after it has gone, between "Yendra" and "备份".
-    m_barMessage = new FlashLabel(m_bottomBar, "底边栏消息", QRect(72, 9, 66, 16));
+    m_barMessage = new FlashLabel(m_bottomBar, "底边栏消息", QRect(66, 9, 68, 16));
     QFont small = m_barMessage->font();
-    small.setPixelSize(12);
+    small.setPixelSize(11);
     m_barMessage->setFont(small);
-    m_barMessage->setAlignment(Qt::AlignCenter);
     connect(quit, &ClickLabel::released, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
             SaveAndExit();

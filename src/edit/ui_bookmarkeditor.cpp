@@ -111,6 +111,7 @@ void BookmarkEditor::buildFields(QWidget *inner)
 // Left button: the box's text to the clipboard; right button: the clipboard's text replaces the box's.
 void BookmarkEditor::attachClipboard(ClickLabel *caption, QWidget *box, const QString &what)
 {
+    Controls::underlineOnHover(caption);
     connect(caption, &ClickLabel::released, this, [this, box, what](Qt::MouseButton button) {
         auto *line = qobject_cast<QLineEdit *>(box);
         auto *text = qobject_cast<QPlainTextEdit *>(box);

@@ -19,6 +19,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -360,6 +361,9 @@ void BookmarkView::setRowTooltip(int n)
 {
     // The pointer lies over the title, the area over the icon: both tell the same about the row.
     const QString tip = m_context.collection ? EntryTooltip::richText(m_context.collection->table(), n) : QString();
+    // The pointer moves with the rows under a resting mouse: a tooltip still up tells of the last row.
+    if (tip != m_panel->pointer()->toolTip() && QToolTip::isVisible())
+        QToolTip::hideText();
     m_panel->pointer()->setToolTip(tip);
     m_panel->area()->setToolTip(tip);
 }

@@ -5,6 +5,8 @@
 #include "views/ui_pathlist.h"
 #include "widgets/ui_controls.h"
 
+#include <QToolTip>
+
 PathPanel::PathPanel(QWidget *window) : QObject(window)
 {
     m_list = new PathList(window);
@@ -30,7 +32,10 @@ void PathPanel::hoverAt(int y)
     m_hoverRow = row;
     m_pointer->setText(m_list->name(row));
     // The row may cut a long name short; the tooltip has all of it.
-    m_pointer->setToolTip(EntryTooltip::nameRichText(m_list->name(row)));
+    const QString tip = EntryTooltip::nameRichText(m_list->name(row));
+    if (tip != m_pointer->toolTip() && QToolTip::isVisible())
+        QToolTip::hideText();
+    m_pointer->setToolTip(tip);
     m_pointer->move(0, Paging::pathPointerTop(row));
 }
 

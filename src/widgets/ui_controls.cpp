@@ -110,6 +110,11 @@ void makeLink(QLabel *label)
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::WindowText, Messages::linkColor());
     label->setPalette(palette);
+    underlineOnHover(label);
+}
+
+void underlineOnHover(QLabel *label)
+{
     label->setCursor(Qt::PointingHandCursor);
     new LinkHover(label);
 }

@@ -30,6 +30,9 @@ MessageKind messageKind(const QLabel *label);
 // Makes a label look like what it is, something to click: the link colour, the pointing hand, and an
 // underline while the pointer is over it.
 void makeLink(QLabel *label);
+// Only the pointing hand and the underline while hovered, for clickable labels that keep the colour
+// of their surroundings (captions, the toolbar's labels).
+void underlineOnHover(QLabel *label);
 
 // How a panel draws its face (see artwork): a sheet that slides over or covers the lists, with the
 // 1-px edge on the given sides; the inset box of an editor; the start cover behind the first panels.

@@ -20,10 +20,11 @@
 #include "widgets/ui_slide.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QLineEdit>
-#include <QScreen>
+#include <QPainter>
 #include <QTest>
 #include <QToolTip>
 
@@ -45,16 +46,35 @@ public:
     void window(SidebarWindow &w, const QString &name)
     {
         settle();
+        // A first paint lays out what was just filled in (the remark box sizes its text lazily).
+        w.grab();
+        settle();
         save(w.grab().toImage(), name);
     }
 
-    // A picture of the screen around the window: what floats above it (tooltips) shows too.
-    void screen(SidebarWindow &w, const QString &name)
+    // The window with its tooltip where the tooltip shows, on a plain desktop that leaves room for it
+    // on the right. Both are drawn from the widgets, not taken from the screen, so the stacking of the
+    // windows on the X server does not matter.
+    void withTooltip(SidebarWindow &w, const QString &name)
     {
         settle();
-        QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect area = w.frameGeometry().adjusted(-10, 0, 300, 0);
-        save(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(), name);
+        QWidget *tip = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        }
+        if (!tip) {
+            std::fprintf(stderr, "screenshots: no tooltip showed for %s\n", qPrintable(name));
+            m_failed = true;
+            return;
+        }
+        QImage canvas(w.width() + 420, w.height(), QImage::Format_RGB32);
+        canvas.fill(QColor(58, 110, 165));
+        QPainter p(&canvas);
+        p.drawImage(0, 0, w.grab().toImage());
+        p.drawImage(tip->pos() - w.pos(), tip->grab().toImage());
+        p.end();
+        save(canvas, name);
     }
 
 private:
@@ -172,7 +192,7 @@ void listPanels(Shooter &shoot, bool large)
     const QPoint inArea(120, 2 * rowHeight + rowHeight / 2);
     view->hoverAt(inArea);
     QToolTip::showText(area->mapToGlobal(inArea + QPoint(20, 10)), view->rowTooltip(), area);
-    shoot.screen(w, mode + QStringLiteral("list-tooltip"));
+    shoot.withTooltip(w, mode + QStringLiteral("list-tooltip"));
     QToolTip::hideText();
     w.views()->pathPanel()->hoverAt(5);
     view->parkPointer();
@@ -223,6 +243,7 @@ void listPanels(Shooter &shoot, bool large)
 
     const int bookmark = w.state().CurrentChildren.value(2);
     editors->openBookmarkEditorForRecord(bookmark);
+    editors->bookmarkEditor()->slide()->finish();
     shoot.window(w, mode + QStringLiteral("bookmark-edit"));
     run.click("标签34");
     shoot.window(w, mode + QStringLiteral("bookmark-copied"));
@@ -249,6 +270,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);
         return 1;
     }
+    // The pointer rests in a corner, away from the sidebar: nothing shows hovered unless a picture
+    // asks for it.
+    QCursor::setPos(0, Screen.height() - 1);
     Shooter shoot(dir);
     startPanels(shoot);
     listPanels(shoot, true);

@@ -63,8 +63,7 @@ void PathList::paintEvent(QPaintEvent *event)
         p.drawTiledPixmap(QRect(0, RowsTop, width(), height() - RowsTop), m_tile);
     p.setPen(QColor(60, 66, 74));
     for (int i = 0; i < m_trail.count(); ++i) {
-        const QRect row(TextLeft, RowsTop + i * Paging::PathRowHeight, Controls::SidebarWidth - TextLeft - 4,
-                        Paging::PathRowHeight);
+        const QRect row(TextLeft, RowsTop + i * Paging::PathRowHeight, NameWidth, Paging::PathRowHeight);
         if (!row.intersects(area))
             continue;
         const QString text = QString::fromUtf8(m_trail.at(i).name);

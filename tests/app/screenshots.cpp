@@ -14,6 +14,7 @@
 #include "transfer/ui_backuppanel.h"
 #include "views/ui_bookmarkpanel.h"
 #include "views/ui_bookmarkview.h"
+#include "views/ui_categorynavigator.h"
 #include "views/ui_pathpanel.h"
 #include "views/ui_sidebarviews.h"
 #include "widgets/ui_controls.h"
@@ -121,9 +122,20 @@ struct Run
     void click(const char *name) const { QTest::mouseClick(child(name), Qt::LeftButton); }
 };
 
-void fillSample(TestCollection &c)
+const QByteArray LongCategory = "新闻与阅读 News and long reading lists that do not fit";
+
+// The long-named category and one inside it, whose path shows the long name.
+struct Sample
 {
-    const int news = c.addCategory(1, "新闻与阅读 News and long reading lists that do not fit");
+    int outer = 0;
+    int inner = 0;
+};
+
+Sample fillSample(TestCollection &c)
+{
+    const int news = c.addCategory(1, LongCategory);
+    const int week = c.addCategory(news, "本周");
+    c.addBookmarks(week, 2, "Weekly");
     c.addBookmarks(news, 3, "Article");
     const int tools = c.addCategory(1, "开发工具");
     c.addBookmarks(tools, 2, "Tool");
@@ -134,6 +146,7 @@ void fillSample(TestCollection &c)
     c.addBookmark(1, "Yendra 使用教程", "http://yendra.example/tutorial");
     c.addBookmarks(1, 6, "Sample bookmark");
     c.setPath("1@");
+    return {news, week};
 }
 
 void enter(QWidget *w)
@@ -169,6 +182,12 @@ void startPanels(Shooter &shoot)
         w.passwordPanel()->passwordBox()->setText(QStringLiteral("wrong"));
         run.click("图形按钮3");
         shoot.window(w, QStringLiteral("start-password-wrong"));
+        // How the panel looks while a collection loads (the load itself is too quick to catch).
+        w.passwordPanel()->setPrompt(QStringLiteral(" "));
+        w.passwordPanel()->setButtonsVisible(false);
+        w.passwordPanel()->setProgressFrameVisible(true);
+        w.passwordPanel()->setProgress(60, 100);
+        shoot.window(w, QStringLiteral("start-loading"));
     }
 }
 
@@ -176,7 +195,7 @@ void listPanels(Shooter &shoot, bool large)
 {
     const QString mode = large ? QStringLiteral("large-") : QStringLiteral("small-");
     Run run;
-    fillSample(run.collection);
+    const Sample sample = fillSample(run.collection);
     SidebarWindow &w = run.start();
     w.startCover()->hide();
     BookmarkView *view = w.views()->bookmarks();
@@ -254,6 +273,16 @@ void listPanels(Shooter &shoot, bool large)
     editors->openBookmarkEditorForNew(QStringLiteral("A page to keep"), QStringLiteral("http://keep.example/"));
     shoot.window(w, mode + QStringLiteral("bookmark-new"));
     w.findChild<PictureButton *>(QStringLiteral("yy图形按钮n"))->click();
+
+    // Two levels down: the path row of the long category name with its tooltip.
+    w.views()->navigator()->EnterCategory(QString::fromUtf8(LongCategory), sample.outer);
+    w.views()->navigator()->EnterCategory(QStringLiteral("本周"), sample.inner);
+    PathPanel *path = w.views()->pathPanel();
+    path->hoverAt(21 + 5);
+    ClickLabel *pointer = path->pointer();
+    QToolTip::showText(pointer->mapToGlobal(QPoint(120, 14)), pointer->toolTip(), pointer);
+    shoot.withTooltip(w, mode + QStringLiteral("path-tooltip"));
+    QToolTip::hideText();
 }
 
 } // namespace

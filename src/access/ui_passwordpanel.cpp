@@ -10,6 +10,7 @@ PasswordPanel::PasswordPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("图片框4"));
     setGeometry(0, 0, Controls::SidebarWidth, 260);
+    Controls::paintFace(this, Controls::Face::Sheet, artwork::TopEdge | artwork::BottomEdge);
 
     auto *picture = new QWidget(this);
     picture->setObjectName(QStringLiteral("图片框5"));
@@ -18,6 +19,9 @@ PasswordPanel::PasswordPanel(QWidget *parent) : QWidget(parent)
     auto *welcome =
         Controls::label(picture, "标签2", QStringLiteral("欢迎使用Yendra"), QRect(-1, 141, Controls::SidebarWidth, 16));
     welcome->setAlignment(Qt::AlignCenter);
+    QFont heading = welcome->font();
+    heading.setBold(true);
+    welcome->setFont(heading);
 
     m_prompt = Controls::label(picture, "透明标签6", QStringLiteral("请输入密码"), QRect(30, 190, 200, 14));
     m_prompt->setAlignment(Qt::AlignCenter);
@@ -58,9 +62,10 @@ QByteArray PasswordPanel::typedPassword() const
     return m_passwordBox->text().toUtf8();
 }
 
-void PasswordPanel::setPrompt(const QString &text)
+void PasswordPanel::setPrompt(const QString &text, MessageKind kind)
 {
     m_prompt->setText(text);
+    Controls::setMessageKind(m_prompt, kind);
 }
 
 QString PasswordPanel::prompt() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/messagekind.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -15,7 +17,7 @@ public:
     explicit PasswordPanel(QWidget *parent);
 
     QByteArray typedPassword() const;
-    void setPrompt(const QString &text);
+    void setPrompt(const QString &text, MessageKind kind = MessageKind::Plain);
     QString prompt() const;
     void setButtonsVisible(bool visible);
     void setProgressFrameVisible(bool visible);

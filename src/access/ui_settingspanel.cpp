@@ -17,12 +17,16 @@ SettingsPanel::SettingsPanel(QWidget *parent, SessionState &state, QWidget *bott
     : QWidget(parent), m_state(state), m_bottomBar(bottomBar), m_startCover(startCover)
 {
     setObjectName(QStringLiteral("设置图片框"));
-    setAutoFillBackground(true);
     setGeometry(0, Controls::ParkedTop, Width, Height);
+    // Slides up out of the bottom bar over the list: the edge sets it off from the rows beneath.
+    Controls::paintFace(this, Controls::Face::Sheet, artwork::TopEdge | artwork::LeftEdge | artwork::RightEdge);
     QWidget::setVisible(false);
 
     auto *heading = Controls::label(this, "sz密码设置透明标签", QStringLiteral("密码设置"), QRect(0, 10, Width, 16));
     heading->setAlignment(Qt::AlignCenter);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
     buildBoxes();
     m_message = Controls::label(this, "密码提示框", QString(), QRect(20, 152, 220, 14));
     QFont small = m_message->font();
@@ -96,7 +100,7 @@ void SettingsPanel::ChangePassword()
                                           m_boxes[2]->text().toUtf8());
     const PasswordChange::Outcome checked = PasswordChange::check(m_state, request);
     if (checked != PasswordChange::Outcome::Accepted) {
-        setMessage(PasswordChange::message(checked));
+        setMessage(PasswordChange::message(checked), MessageKind::Warning);
         return;
     }
     // Deriving the key and re-sealing every record takes a while: say so before the work, not after.
@@ -109,13 +113,14 @@ void SettingsPanel::ChangePassword()
     if (db)
         outcome = PasswordChange::apply(m_state, *db, request, &m_error);
     if (outcome != PasswordChange::Outcome::Changed) {
-        setMessage(PasswordChange::message(outcome));
+        setMessage(PasswordChange::message(outcome), MessageKind::Warning);
         // The short message is the panel's; the reason stays reachable for whoever looks closer.
         m_message->setToolTip(m_error);
         return;
     }
     // Text left in m_error is a step the database finishes when it is closed; the change itself is made.
     hide();
+    Q_EMIT passwordChanged();
 }
 
 void SettingsPanel::setVisible(bool visible)
@@ -138,8 +143,14 @@ QString SettingsPanel::message() const
     return m_message->text();
 }
 
-void SettingsPanel::setMessage(const QString &text)
+MessageKind SettingsPanel::messageKind() const
+{
+    return Controls::messageKind(m_message);
+}
+
+void SettingsPanel::setMessage(const QString &text, MessageKind kind)
 {
     m_message->setText(text);
+    Controls::setMessageKind(m_message, kind);
     m_message->setToolTip(QString());
 }

@@ -42,6 +42,7 @@ public:
     // The slide out of the bottom bar, for tests that do not wait on it.
     Slide *slide() const { return m_slide; }
     QString message() const;
+    MessageKind messageKind() const;
     // Why the database refused the last change ("更改密码失败"); after a success, empty unless the
     // collection could not be reopened.
     QString errorString() const { return m_error; }
@@ -53,10 +54,17 @@ public:
     // empties the boxes, so typed passwords do not linger in hidden controls.
     void setVisible(bool visible) override;
 
+    // Told on the bottom bar once the panel has gone: the panel itself hides on success.
+    static inline const QString ChangedNotice = QStringLiteral("密码已更改");
+
+Q_SIGNALS:
+    // The new password is in force; the panel has hidden.
+    void passwordChanged();
+
 private:
     void buildBoxes();
     void clearBoxes();
-    void setMessage(const QString &text);
+    void setMessage(const QString &text, MessageKind kind = MessageKind::Plain);
 
     SessionState &m_state;
     QWidget *m_bottomBar;

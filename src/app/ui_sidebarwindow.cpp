@@ -57,6 +57,8 @@ SidebarWindow::SidebarWindow(Platform &platform, QWidget *parent)
     m_settingsPanel = new SettingsPanel(this, m_state, m_bottomBar, m_startCover);
     m_settingsPanel->setDatabaseSource([this] { return m_collection ? &m_collection->database() : nullptr; });
     m_settingsPanel->attachOpener(m_bottomBar->findChild<ClickLabel *>(QStringLiteral("透明标签1")));
+    connect(m_settingsPanel, &SettingsPanel::passwordChanged, this,
+            [this] { m_barMessage->flash(SettingsPanel::ChangedNotice, MessageKind::Success); });
     m_backupPanel = new BackupPanel(this, m_state, m_platform, m_bottomBar);
     m_backupPanel->setCollectionSource([this] { return m_loaded ? m_collection.get() : nullptr; });
     m_backupPanel->setSettingsPanel(m_settingsPanel);
@@ -105,7 +107,7 @@ void SidebarWindow::buildStartCover()
 {
     m_startCover = new QWidget(this);
     m_startCover->setObjectName(QStringLiteral("登录图片框"));
-    m_startCover->setAutoFillBackground(true);
+    Controls::paintFace(m_startCover, Controls::Face::Cover);
     m_startCover->setGeometry(0, 0, SidebarWidth, 600);
     m_passwordPanel = new PasswordPanel(m_startCover);
     m_welcomePanel = new WelcomePanel(m_startCover);
@@ -128,12 +130,21 @@ void SidebarWindow::buildBottomBar()
 {
     m_bottomBar = new QWidget(this);
     m_bottomBar->setObjectName(QStringLiteral("底边栏"));
-    m_bottomBar->setAutoFillBackground(true);
     m_bottomBar->setGeometry(0, 600 - BottomBarVisible, SidebarWidth, 366);
-    new ClickLabel(m_bottomBar, "透明标签14", QStringLiteral("Yendra"), QRect(10, 9, 60, 16));
-    new ClickLabel(m_bottomBar, "透明标签11", QStringLiteral("备份"), QRect(140, 9, 30, 16));
-    new ClickLabel(m_bottomBar, "透明标签1", QStringLiteral("设置"), QRect(180, 9, 30, 16));
+    // The bar closes the window below the lists; the panels slide out of it.
+    Controls::paintFace(m_bottomBar, Controls::Face::Sheet, artwork::TopEdge);
+    auto *home = new ClickLabel(m_bottomBar, "透明标签14", QStringLiteral("Yendra"), QRect(10, 9, 60, 16));
+    auto *backup = new ClickLabel(m_bottomBar, "透明标签11", QStringLiteral("备份"), QRect(140, 9, 30, 16));
+    auto *settings = new ClickLabel(m_bottomBar, "透明标签1", QStringLiteral("设置"), QRect(180, 9, 30, 16));
     auto *quit = new ClickLabel(m_bottomBar, "透明标签4", QStringLiteral("退出"), QRect(220, 9, 30, 16));
+    for (QLabel *link : {static_cast<QLabel *>(home), static_cast<QLabel *>(backup), static_cast<QLabel *>(settings),
+                         static_cast<QLabel *>(quit)})
+        Controls::makeLink(link);
+    // Short confirmations of what a panel did after it has gone, between "Yendra" and "备份".
+    m_barMessage = new FlashLabel(m_bottomBar, "底边栏消息", QRect(66, 9, 68, 16));
+    QFont small = m_barMessage->font();
+    small.setPixelSize(11);
+    m_barMessage->setFont(small);
     connect(quit, &ClickLabel::released, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
             SaveAndExit();
@@ -284,7 +295,7 @@ void SidebarWindow::Unlock()
         return;
     m_state.CurrentPassword = m_passwordPanel->typedPassword();
     if (!m_collection->open(m_state.CurrentPassword)) {
-        m_passwordPanel->setPrompt(QStringLiteral("密码错误"));
+        m_passwordPanel->setPrompt(QStringLiteral("密码错误"), MessageKind::Warning);
         return;
     }
     // The typed password has done its work; it stays only in CurrentPassword.

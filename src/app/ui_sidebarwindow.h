@@ -19,6 +19,7 @@ class EditorPanels;
 class FeedLogo;
 class FileDrop;
 class PageCapture;
+class FlashLabel;
 class PasswordPanel;
 class PickupPopup;
 class Platform;
@@ -85,6 +86,8 @@ public:
     // The recommendation feed in the logo and the labels that open the home page. Tests point the
     // feed at their own server before start().
     FeedLogo *feedLogo() const { return m_feedLogo; }
+    // The bottom bar's short confirmations ("密码已更改").
+    FlashLabel *barMessage() const { return m_barMessage; }
 
 Q_SIGNALS:
     // The run is over; the process should end with this code.
@@ -137,6 +140,7 @@ private:
     BackupPanel *m_backupPanel = nullptr;
     EditorPanels *m_editors = nullptr;
     QWidget *m_bottomBar = nullptr;
+    FlashLabel *m_barMessage = nullptr;
     SidebarViews *m_views = nullptr;
     TemporaryViews *m_temporaryViews = nullptr;
     ClickMap *m_clickMap = nullptr;

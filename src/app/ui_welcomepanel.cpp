@@ -28,11 +28,14 @@ WelcomePanel::WelcomePanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("图片框15"));
     setGeometry(0, 0, Controls::SidebarWidth, 260);
-    setAutoFillBackground(true);
+    Controls::paintFace(this, Controls::Face::Sheet, artwork::TopEdge | artwork::BottomEdge);
 
     auto *title =
         Controls::label(this, "标签38", QStringLiteral("欢迎使用Yendra"), QRect(0, 64, Controls::SidebarWidth, 16));
     title->setAlignment(Qt::AlignCenter);
+    QFont heading = title->font();
+    heading.setBold(true);
+    title->setFont(heading);
     m_notice = Controls::label(this, "标签43", QString(), QRect(10, 92, 240, 20));
     m_notice->setAlignment(Qt::AlignCenter);
     m_tutorial = clickable("标签41", QStringLiteral("Yendra使用教程"), QRect(10, 121, 240, 20));
@@ -52,7 +55,7 @@ void WelcomePanel::buildImportCover()
 {
     m_cover = new QWidget(this);
     m_cover->setObjectName(QStringLiteral("图片框1"));
-    m_cover->setAutoFillBackground(true);
+    Controls::paintFace(m_cover, Controls::Face::Sheet, artwork::TopEdge | artwork::BottomEdge);
     m_cover->setGeometry(0, Controls::ParkedTop - 93, Controls::SidebarWidth, 93);
     m_coverText =
         Controls::label(m_cover, "标签1", QStringLiteral("导入中..."), QRect(0, 38, Controls::SidebarWidth, 16));
@@ -80,13 +83,14 @@ void WelcomePanel::buildImportCover()
 QLabel *WelcomePanel::clickable(const char *name, const QString &text, const QRect &geometry)
 {
     QLabel *l = Controls::label(this, name, text, geometry);
-    l->setCursor(Qt::PointingHandCursor);
+    Controls::makeLink(l);
     l->installEventFilter(this);
     return l;
 }
 
-void WelcomePanel::setNotice(const QString &text)
+void WelcomePanel::setNotice(const QString &text, MessageKind kind)
 {
+    Controls::setMessageKind(m_notice, kind);
     // The line is narrow: what does not fit ends in "…", and the whole text stays in the tooltip.
     m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideRight, m_notice->width()));
     m_notice->setToolTip(text);
@@ -95,6 +99,11 @@ void WelcomePanel::setNotice(const QString &text)
 QString WelcomePanel::notice() const
 {
     return m_notice->toolTip();
+}
+
+MessageKind WelcomePanel::noticeKind() const
+{
+    return Controls::messageKind(m_notice);
 }
 
 void WelcomePanel::setImportContext(Platform *platform, const DataFolder &folder)
@@ -146,7 +155,7 @@ void WelcomePanel::finishImport(bool imported, const QString &error)
     }
     showImportCover(false);
     if (!m_abandoned)
-        setNotice(error);
+        setNotice(error, MessageKind::Warning);
 }
 
 QString WelcomePanel::favoritesNotFound() const
@@ -167,7 +176,7 @@ void WelcomePanel::ImportFavorites()
         return;
     const QString favorites = m_platform->favoritesFolder();
     if (favorites.isEmpty() || !QFileInfo(favorites).isDir()) {
-        setNotice(favoritesNotFound());
+        setNotice(favoritesNotFound(), MessageKind::Warning);
         return;
     }
     runImport([&](RecordDatabase &db, QString *error) {
@@ -184,7 +193,7 @@ void WelcomePanel::ImportPreviousRelease()
     window()->raise();
     const QString picked = m_pickFolder ? m_pickFolder(PickFolderTitle) : QString();
     if (picked.isEmpty() || !QFileInfo(PreviousReleaseImport::oldDatabasePath(picked)).isFile()) {
-        setNotice(WrongLocation);
+        setNotice(WrongLocation, MessageKind::Warning);
         return;
     }
     runImport([&](RecordDatabase &db, QString *error) {

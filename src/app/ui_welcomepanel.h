@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/datafolder.h"
+#include "widgets/messagekind.h"
 
 #include <QImage>
 #include <QWidget>
@@ -24,8 +25,9 @@ public:
 
     explicit WelcomePanel(QWidget *parent);
 
-    void setNotice(const QString &text);
+    void setNotice(const QString &text, MessageKind kind = MessageKind::Plain);
     QString notice() const;
+    MessageKind noticeKind() const;
     // Where the imports find the favorites folder and which data folder they fill.
     void setImportContext(Platform *platform, const DataFolder &folder);
     void setFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }

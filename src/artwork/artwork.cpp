@@ -222,6 +222,112 @@ QImage captureArrow()
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+QColor panelGrey()
+{
+    return {240, 241, 244};
+}
+
+QColor panelEdge()
+{
+    return {176, 184, 196};
+}
+
+QImage buttonFace(QSize size, ButtonFace face)
+{
+    QImage image = transparentImage(size.width(), size.height());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(image.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor top(250, 251, 253);
+    QColor bottom(226, 231, 238);
+    QColor edge(160, 170, 184);
+    switch (face) {
+    case ButtonFace::Normal:
+        break;
+    case ButtonFace::Hovered:
+        top = QColor(255, 255, 255);
+        bottom = QColor(218, 233, 250);
+        edge = QColor(96, 146, 210);
+        break;
+    case ButtonFace::Pressed:
+        // Shaded the other way round: the face looks pushed in.
+        top = QColor(190, 206, 226);
+        bottom = QColor(222, 232, 244);
+        edge = QColor(80, 120, 176);
+        break;
+    case ButtonFace::Disabled:
+        top = bottom = QColor(238, 239, 241);
+        edge = QColor(200, 204, 210);
+        break;
+    }
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    p.setPen(QPen(edge, 1.0));
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 3, 3);
+    if (face == ButtonFace::Normal || face == ButtonFace::Hovered) {
+        // A white line under the top edge lifts the face off the panel.
+        p.setPen(QColor(255, 255, 255, 200));
+        p.drawLine(QPointF(r.left() + 3, r.top() + 1), QPointF(r.right() - 3, r.top() + 1));
+    }
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+void drawPanelFace(QPainter &p, const QRect &rect, int edges)
+{
+    p.fillRect(rect, panelGrey());
+    // The light falls from above: the top 40 pixels fade from nearly white into the grey.
+    const int glow = qMin(40, rect.height());
+    QLinearGradient gradient(rect.topLeft(), QPointF(rect.left(), rect.top() + glow));
+    gradient.setColorAt(0, QColor(252, 253, 254));
+    gradient.setColorAt(1, panelGrey());
+    p.fillRect(QRect(rect.left(), rect.top(), rect.width(), glow), gradient);
+    const QColor edge = panelEdge();
+    if (edges & TopEdge) {
+        p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), edge);
+        p.fillRect(QRect(rect.left() + 1, rect.top() + 1, rect.width() - 2, 1), Qt::white);
+    }
+    if (edges & BottomEdge)
+        p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), edge);
+    if (edges & LeftEdge)
+        p.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), edge);
+    if (edges & RightEdge)
+        p.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), edge);
+}
+
+QImage panelFace(QSize size, int edges)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter p(&image);
+    drawPanelFace(p, image.rect(), edges);
+    p.end();
+    return image;
+}
+
+void drawInsetBox(QPainter &p, const QRect &rect)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, QColor(255, 255, 255));
+    gradient.setColorAt(1, QColor(246, 247, 249));
+    p.setPen(QPen(QColor(200, 206, 214), 1.0));
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 4, 4);
+    p.restore();
+}
+
+void drawCoverFace(QPainter &p, const QRect &rect)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setColorAt(0, QColor(250, 251, 253));
+    gradient.setColorAt(1, QColor(228, 233, 240));
+    p.fillRect(rect, gradient);
+}
+
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+class QPainter;
+
 // Every fixed picture of the program, drawn by code. Icon-sized pictures come in the two icon sizes;
 // everything returned is 32-bit ARGB (not premultiplied), so PNG encoding keeps the exact values.
 namespace artwork {
@@ -40,6 +42,39 @@ QImage smallListBackground(); // rows of 27 px
 // The capture tool's info box background (172 x 145) and its arrow pointer (32 x 32, hot spot 0,0).
 QImage captureInfoBox();
 QImage captureArrow();
+
+// Faces of the picture buttons: a rounded, softly shaded face with a 1-px edge. Hovered is lighter,
+// pressed is darker and shaded the other way round, disabled is flat and pale.
+enum class ButtonFace
+{
+    Normal,
+    Hovered,
+    Pressed,
+    Disabled
+};
+QImage buttonFace(QSize size, ButtonFace face);
+
+// Which edges of a panel get the 1-px edge line.
+enum PanelEdge
+{
+    TopEdge = 1,
+    BottomEdge = 2,
+    LeftEdge = 4,
+    RightEdge = 8,
+    AllEdges = 15
+};
+// The face of a panel that slides over or covers the lists: the panels' grey under a light gradient
+// at the top, and a 1-px edge on the given sides.
+void drawPanelFace(QPainter &p, const QRect &rect, int edges);
+QImage panelFace(QSize size, int edges);
+// The inset box of an editor: white fading to a faint grey, with a rounded 1-px edge.
+void drawInsetBox(QPainter &p, const QRect &rect);
+// The start cover behind the welcome and password panels: a quiet vertical gradient.
+void drawCoverFace(QPainter &p, const QRect &rect);
+
+// The panels' grey, the colour of their edge and of text on them.
+QColor panelGrey();
+QColor panelEdge();
 
 // PNG bytes of an image (RGBA when the image has an alpha channel); empty if encoding failed.
 QByteArray png(const QImage &image);

@@ -27,7 +27,7 @@ void RegionCapture::run()
         return;
     // A Wayland session shows no program the screen; nothing is hidden for a tool that cannot run.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return m_editor->setNotice(NoScreenNotice);
+        return m_editor->showNotice(NoScreenNotice, MessageKind::Warning);
     m_running = true;
     hideWindows();
     showPlainPreview();
@@ -41,7 +41,7 @@ void RegionCapture::run()
         takeClipboardPicture();
     restoreWindows();
     if (result == CaptureResult::NoScreen)
-        m_editor->setNotice(NoScreenNotice);
+        m_editor->showNotice(NoScreenNotice, MessageKind::Warning);
     m_running = false;
 }
 

@@ -79,6 +79,7 @@ void BookmarkEditor::buildPreview(QWidget *inner)
     QFont small = m_captureLabel->font();
     small.setPixelSize(11);
     m_captureLabel->setFont(small);
+    Controls::makeLink(m_captureLabel);
     showPlainFrame();
 }
 
@@ -117,19 +118,20 @@ void BookmarkEditor::buildFields(QWidget *inner)
 // Left button: the box's text to the clipboard; right button: the clipboard's text replaces the box's.
 void BookmarkEditor::attachClipboard(ClickLabel *caption, QWidget *box, const QString &what)
 {
+    Controls::underlineOnHover(caption);
     connect(caption, &ClickLabel::released, this, [this, box, what](Qt::MouseButton button) {
         auto *line = qobject_cast<QLineEdit *>(box);
         auto *text = qobject_cast<QPlainTextEdit *>(box);
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (button == Qt::LeftButton) {
             clipboard->setText(line ? line->text() : text->toPlainText());
-            setNotice(QStringLiteral("复制") + what + QStringLiteral("成功"));
+            showNotice(QStringLiteral("复制") + what + QStringLiteral("成功"), MessageKind::Success);
         } else if (button == Qt::RightButton) {
             if (line)
                 line->setText(clipboard->text());
             else
                 text->setPlainText(clipboard->text());
-            setNotice(QStringLiteral("粘贴") + what + QStringLiteral("成功"));
+            showNotice(QStringLiteral("粘贴") + what + QStringLiteral("成功"), MessageKind::Success);
         }
     });
 }
@@ -166,7 +168,7 @@ void BookmarkEditor::askImport(const QString &title, const QString &address, con
 
 void BookmarkEditor::showImportFailure(const QString &notice, const QString &details)
 {
-    setNotice(notice);
+    showNotice(notice, MessageKind::Warning);
     noticeLabel()->setToolTip(details);
     showCancelOnly();
 }
@@ -339,10 +341,10 @@ bool BookmarkEditor::refused()
 {
     switch (BookmarkEdits::check(title().toUtf8(), address().toUtf8())) {
     case BookmarkEdits::Refusal::NoTitle:
-        setNotice(QStringLiteral("请输入标题"));
+        showNotice(QStringLiteral("请输入标题"), MessageKind::Warning);
         return true;
     case BookmarkEdits::Refusal::NoAddress:
-        setNotice(QStringLiteral("请输入地址"));
+        showNotice(QStringLiteral("请输入地址"), MessageKind::Warning);
         return true;
     case BookmarkEdits::Refusal::None:
         break;
@@ -357,7 +359,7 @@ void BookmarkEditor::Ok()
     BookmarkEdits edits(m_collection->writer(), m_collection->icons());
     if (!edits.save(m_record, texts(), capture())) {
         // The typed texts stay, so OK can be pressed again once the disk has room.
-        setNotice(SaveFailed);
+        showNotice(SaveFailed, MessageKind::Warning);
         Q_EMIT writeFailed(edits.errorString());
         return;
     }
@@ -373,7 +375,7 @@ void BookmarkEditor::addBookmark()
     BookmarkEdits edits(m_collection->writer(), m_collection->icons());
     const int n = edits.add(texts(), capture(), m_state.CurrentPath);
     if (n == 0) {
-        setNotice(SaveFailed);
+        showNotice(SaveFailed, MessageKind::Warning);
         Q_EMIT writeFailed(edits.errorString());
         return;
     }

@@ -1,6 +1,7 @@
 #include "edit/ui_categoryeditor.h"
 #include "store/entryrecord.h"
 
+#include "artwork/artwork.h"
 #include "edit/categoryedits.h"
 #include "edit/editorhost.h"
 #include "edit/liveentries.h"
@@ -26,6 +27,15 @@ const QString InUse = QStringLiteral("分类正在使用,不能删除");
 CategoryEditor::CategoryEditor(QWidget *window, SessionState &state)
     : EditorPanel(window, state, "分类图片框", "fl图片框1", QRect(3, 8, 254, 152), DeleteQuestion)
 {
+    // The inner box is a card of its own, headed by the category frame, so that the name box never
+    // stands alone on the panel.
+    Controls::paintFace(inner(), Controls::Face::Inset);
+    auto *icon = Controls::label(inner(), "fl分类图标", QString(), QRect(18, 12, 26, 26));
+    icon->setPixmap(QPixmap::fromImage(artwork::starFrame(26)));
+    auto *heading = Controls::label(inner(), "fl分类标题", QStringLiteral("分类"), QRect(52, 16, 180, 18));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
     m_name = new QLineEdit(inner());
     m_name->setObjectName(QStringLiteral("fl标题编辑框"));
     m_name->setGeometry(18, 75, 218, 22);
@@ -76,7 +86,7 @@ void CategoryEditor::Yes()
         deleteIfEmpty();
     } else if (shown == AddQuestion) {
         if (m_name->text().isEmpty())
-            setNotice(QStringLiteral("请输入分类名称"));
+            showNotice(QStringLiteral("请输入分类名称"), MessageKind::Warning);
         else
             createCategory();
     }
@@ -85,7 +95,7 @@ void CategoryEditor::Yes()
 void CategoryEditor::Ok()
 {
     if (m_name->text().isEmpty()) {
-        setNotice(QStringLiteral("请输入标题"));
+        showNotice(QStringLiteral("请输入标题"), MessageKind::Warning);
         return;
     }
     if (!m_collection || m_record == 0)
@@ -93,7 +103,7 @@ void CategoryEditor::Ok()
     CategoryEdits edits(m_collection->writer(), m_collection->icons());
     if (!edits.rename(m_record, m_name->text().toUtf8())) {
         // The typed name stays, so OK can be pressed again once the disk has room.
-        setNotice(SaveFailed);
+        showNotice(SaveFailed, MessageKind::Warning);
         Q_EMIT writeFailed(edits.errorString());
         return;
     }
@@ -135,7 +145,7 @@ void CategoryEditor::deleteIfEmpty()
         setNotice(NotEmptyQuestion);
         break;
     case CategoryEdits::Deletion::InUse:
-        setNotice(InUse);
+        showNotice(InUse, MessageKind::Warning);
         break;
     case CategoryEdits::Deletion::Failed:
         Q_EMIT writeFailed(edits.errorString());
@@ -156,7 +166,7 @@ void CategoryEditor::deleteWithContents()
         finishDeletion();
         break;
     case CategoryEdits::Deletion::InUse:
-        setNotice(InUse);
+        showNotice(InUse, MessageKind::Warning);
         break;
     default:
         // Nothing was freed: the question stands, so Yes can try again.

@@ -9,8 +9,9 @@ EditorPanel::EditorPanel(QWidget *window, SessionState &state, const char *objec
     : QWidget(window), m_state(state), m_deleteQuestion(deleteQuestion)
 {
     setObjectName(QString::fromUtf8(objectName));
-    setAutoFillBackground(true);
     setGeometry(0, Controls::ParkedTop, Width, 0);
+    // The panel covers the lists between the head area and the bottom bar.
+    Controls::paintFace(this, Controls::Face::Sheet);
     setVisible(false);
 
     m_inner = new QWidget(this);
@@ -58,10 +59,16 @@ QString EditorPanel::notice() const
     return m_notice->text();
 }
 
-void EditorPanel::setNotice(const QString &text)
+void EditorPanel::showNotice(const QString &text, MessageKind kind)
 {
     m_notice->setText(text);
     m_notice->setToolTip(QString());
+    Controls::setMessageKind(m_notice, kind);
+}
+
+MessageKind EditorPanel::noticeKind() const
+{
+    return Controls::messageKind(m_notice);
 }
 
 void EditorPanel::placeAndShow(QWidget *focus)

@@ -30,7 +30,10 @@ public:
     void setPartner(QWidget *partner) { m_partner = partner; }
 
     QString notice() const;
-    void setNotice(const QString &text);
+    void setNotice(const QString &text) { showNotice(text, MessageKind::Plain); }
+    // The notice in the colour of its kind: a refusal or failure, a success, or plain.
+    void showNotice(const QString &text, MessageKind kind);
+    MessageKind noticeKind() const;
     // The entry being edited; 0 while adding.
     int editedRecord() const { return m_record; }
 

@@ -19,15 +19,16 @@ BackupPanel::BackupPanel(QWidget *parent, SessionState &state, Platform &platfor
     : QWidget(parent), m_state(state), m_platform(platform), m_bottomBar(bottomBar)
 {
     setObjectName(QStringLiteral("备份图片框"));
-    setAutoFillBackground(true);
     setGeometry(0, Controls::ParkedTop, Width, Height);
+    // Slides up out of the bottom bar over the list: the edge sets it off from the rows beneath.
+    Controls::paintFace(this, Controls::Face::Sheet, artwork::TopEdge | artwork::LeftEdge | artwork::RightEdge);
     QWidget::setVisible(false);
 
     auto *backup = new ClickLabel(this, "sz密码设置透明标签1", QStringLiteral("备份"), QRect(50, 14, 60, 22));
     auto *restore = new ClickLabel(this, "sz密码设置透明标签2", QStringLiteral("恢复"), QRect(150, 14, 60, 22));
     for (ClickLabel *label : {backup, restore}) {
         label->setAlignment(Qt::AlignCenter);
-        label->setCursor(Qt::PointingHandCursor);
+        Controls::makeLink(label);
     }
     connect(backup, &ClickLabel::released, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
@@ -95,7 +96,7 @@ void BackupPanel::Backup()
     announce(BackingUp);
     Collection *collection = m_collection ? m_collection() : nullptr;
     if (!collection || !collection->database().isOpen()) {
-        setMessage(BackupFailed + QStringLiteral("no collection is open"));
+        setMessage(BackupFailed + QStringLiteral("no collection is open"), MessageKind::Warning);
         return;
     }
     // The files must be complete on disk: the newest pictures written, the journal folded into the
@@ -118,9 +119,9 @@ void BackupPanel::Backup()
         ok = false;
     }
     if (ok)
-        setMessage(BackedUp);
+        setMessage(BackedUp, MessageKind::Success);
     else
-        setMessage(BackupFailed + error, error);
+        setMessage(BackupFailed + error, MessageKind::Warning, error);
 }
 
 void BackupPanel::Restore()
@@ -132,19 +133,19 @@ void BackupPanel::Restore()
     case BackupFile::ReadResult::Read:
         break;
     case BackupFile::ReadResult::Missing:
-        setMessage(NoBackupFile);
+        setMessage(NoBackupFile, MessageKind::Warning);
         return;
     case BackupFile::ReadResult::Wrong:
-        setMessage(WrongBackupFile, error);
+        setMessage(WrongBackupFile, MessageKind::Warning, error);
         return;
     case BackupFile::ReadResult::Failed:
-        setMessage(RestoreFailed + error, error);
+        setMessage(RestoreFailed + error, MessageKind::Warning, error);
         return;
     }
     announce(Restoring);
     Collection *collection = m_collection ? m_collection() : nullptr;
     if (!collection || !collection->database().isOpen()) {
-        setMessage(RestoreFailed + QStringLiteral("no collection is open"));
+        setMessage(RestoreFailed + QStringLiteral("no collection is open"), MessageKind::Warning);
         return;
     }
     BackupRestore restore(collection->folder());
@@ -152,10 +153,10 @@ void BackupPanel::Restore()
     case BackupRestore::Outcome::Done:
         break;
     case BackupRestore::Outcome::Wrong:
-        setMessage(WrongBackupFile, restore.errorString());
+        setMessage(WrongBackupFile, MessageKind::Warning, restore.errorString());
         return;
     case BackupRestore::Outcome::Failed:
-        setMessage(RestoreFailed + restore.errorString(), restore.errorString());
+        setMessage(RestoreFailed + restore.errorString(), MessageKind::Warning, restore.errorString());
         return;
     }
     // A save still running would write the old pictures over the restored lists.
@@ -166,7 +167,7 @@ void BackupPanel::Restore()
         error = restore.errorString();
         if (const QString reopenError = reopen(collection); !reopenError.isEmpty())
             error += QLatin1Char('\n') + reopenError;
-        setMessage(RestoreFailed + error, error);
+        setMessage(RestoreFailed + error, MessageKind::Warning, error);
         return;
     }
     // From here on this instance writes nothing into the data folder: the lists forget their files,
@@ -185,9 +186,15 @@ QString BackupPanel::message() const
     return m_text;
 }
 
-void BackupPanel::setMessage(const QString &text, const QString &reason)
+MessageKind BackupPanel::messageKind() const
+{
+    return Controls::messageKind(m_message);
+}
+
+void BackupPanel::setMessage(const QString &text, MessageKind kind, const QString &reason)
 {
     m_text = text;
+    Controls::setMessageKind(m_message, kind);
     // The line shows what fits on it; the whole reason stays reachable for whoever looks closer.
     m_message->setText(m_message->fontMetrics().elidedText(text, Qt::ElideRight, m_message->width()));
     m_message->setToolTip(reason);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/messagekind.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +53,7 @@ public:
 
     bool isSliding() const { return m_slide.isActive(); }
     QString message() const;
+    MessageKind messageKind() const;
     // The full reason behind the last failure message; empty after a success.
     QString errorString() const { return m_error; }
 
@@ -63,7 +66,7 @@ Q_SIGNALS:
 
 private:
     void slideStep();
-    void setMessage(const QString &text, const QString &reason = {});
+    void setMessage(const QString &text, MessageKind kind = MessageKind::Plain, const QString &reason = {});
     // Shows text at once: the work after it blocks the event loop.
     void announce(const QString &text);
     // Opens the collection again with CurrentPassword; why not, or empty.

@@ -1,5 +1,7 @@
 #include "views/ui_bookmarkview.h"
+
 #include "store/entryrecord.h"
+#include "views/entrytooltip.h"
 
 #include "platform/platform.h"
 #include "store/collection.h"
@@ -17,6 +19,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -336,8 +339,10 @@ void BookmarkView::hoverAt(const QPoint &pos)
     ClickLabel *pointer = m_panel->pointer();
     // Past the last row there is nothing to point at.
     if (s.HoverRow >= 0 && s.HoverRow < rowCount()) {
-        pointer->setText(m_panel->list()->row(s.HoverRow).title);
+        const BookmarkList::Row &row = m_panel->list()->row(s.HoverRow);
+        pointer->setText(row.title);
         pointer->move(pointer->x(), Paging::hoverPointerTop(pos.y(), s.RowHeight, top));
+        setRowTooltip(row.number);
     } else {
         parkPointer();
     }
@@ -349,6 +354,23 @@ void BookmarkView::hoverAt(const QPoint &pos)
 void BookmarkView::parkPointer()
 {
     m_panel->parkPointer();
+    setRowTooltip(0);
+}
+
+void BookmarkView::setRowTooltip(int n)
+{
+    // The pointer lies over the title, the area over the icon: both tell the same about the row.
+    const QString tip = m_context.collection ? EntryTooltip::richText(m_context.collection->table(), n) : QString();
+    // The pointer moves with the rows under a resting mouse: a tooltip still up tells of the last row.
+    if (tip != m_panel->pointer()->toolTip() && QToolTip::isVisible())
+        QToolTip::hideText();
+    m_panel->pointer()->setToolTip(tip);
+    m_panel->area()->setToolTip(tip);
+}
+
+QString BookmarkView::rowTooltip() const
+{
+    return m_panel->pointer()->toolTip();
 }
 
 void BookmarkView::placePointer(int top, const QString &text)

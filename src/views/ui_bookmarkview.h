@@ -92,6 +92,8 @@ public:
     // Hovering the bookmark area at pos (inside the area).
     void hoverAt(const QPoint &pos);
     void parkPointer();
+    // The tooltip of the hovered row (see EntryTooltip); empty while no row is hovered.
+    QString rowTooltip() const;
     // Shows the hover pointer with `text` at `top` (a place remembered in a category's k).
     void placePointer(int top, const QString &text);
     // In pick-up mode: the insertion line and its caption at the hovered row's edge, the popup
@@ -113,6 +115,7 @@ Q_SIGNALS:
 
 private:
     void setMode(bool large);
+    void setRowTooltip(int n);
     QImage background(const QString &path);
     void sizePopup();
     void showPage(int page);

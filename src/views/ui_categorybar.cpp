@@ -34,8 +34,7 @@ CategoryBar::CategoryBar(QWidget *parent) : QFrame(parent)
     m_next = new ClickLabel(this, "下一页标签", QStringLiteral("下一页"), QRect(204, 22, 48, 18));
     m_next->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (ClickLabel *l : {m_previous, m_next}) {
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("color: rgb(0, 102, 204);"));
+        Controls::makeLink(l);
         l->hide();
     }
     m_position = Controls::label(this, "数目标签", QStringLiteral("0"), QRect(70, 22, 52, 18));

@@ -113,13 +113,13 @@ void HeadArea::buildToolbar()
     m_addCategory = new PictureButton(m_toolbar, "图形按钮4", QStringLiteral("分类"), QRect(50, 5, 43, 22));
     m_searchField = new ClickLabel(m_toolbar, "标签5", QStringLiteral("标题"), QRect(97, 8, 30, 16));
     m_searchField->setAlignment(Qt::AlignCenter);
-    m_searchField->setCursor(Qt::PointingHandCursor);
+    Controls::underlineOnHover(m_searchField);
     m_searchBox = new QLineEdit(m_toolbar);
     m_searchBox->setObjectName(QStringLiteral("查找编辑框"));
     m_searchBox->setGeometry(129, 5, 91, 22);
     m_recent = new ClickLabel(m_toolbar, "透明标签2", QStringLiteral("..."), QRect(224, 8, 32, 16));
     m_recent->setAlignment(Qt::AlignCenter);
-    m_recent->setCursor(Qt::PointingHandCursor);
+    Controls::underlineOnHover(m_recent);
 }
 
 void HeadArea::showNotice(const QString &text, const QString &detail)

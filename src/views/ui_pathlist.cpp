@@ -56,8 +56,7 @@ void PathList::fitHeight()
 
 QRect PathList::rowRect(int i) const
 {
-    return {TextLeft, RowsTop + i * Paging::PathRowHeight, Controls::SidebarWidth - TextLeft - 4,
-            Paging::PathRowHeight};
+    return {TextLeft, RowsTop + i * Paging::PathRowHeight, NameWidth, Paging::PathRowHeight};
 }
 
 void PathList::paintEvent(QPaintEvent *event)

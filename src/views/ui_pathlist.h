@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/pathtrail.h"
+#include "widgets/ui_controls.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -16,6 +17,8 @@ public:
     static constexpr int Top = 158;
     static constexpr int Width = 277;
     static constexpr int TextLeft = 12;
+    // The room for a name in a row; a longer name ends in "…".
+    static constexpr int NameWidth = Controls::SidebarWidth - TextLeft - 4;
 
     explicit PathList(QWidget *parent);
 

@@ -1,8 +1,11 @@
 #include "views/ui_pathpanel.h"
 
+#include "views/entrytooltip.h"
 #include "views/paging.h"
 #include "views/ui_pathlist.h"
 #include "widgets/ui_controls.h"
+
+#include <QToolTip>
 
 PathPanel::PathPanel(QWidget *window) : QObject(window)
 {
@@ -12,7 +15,9 @@ PathPanel::PathPanel(QWidget *window) : QObject(window)
                                QRect(0, Controls::ParkedTop, Controls::SidebarWidth, Paging::PathRowHeight));
     m_pointer->setIndent(PathList::TextLeft);
     m_pointer->setCursor(Qt::PointingHandCursor);
-    m_pointer->setStyleSheet(QStringLiteral("background-color: rgb(214, 232, 250); color: rgb(0, 70, 150);"));
+    // Selected by class, so that the pointer's tooltip keeps the tooltip look of every other row.
+    m_pointer->setStyleSheet(
+        QStringLiteral("ClickLabel { background-color: rgb(214, 232, 250); color: rgb(0, 70, 150); }"));
 
     connect(m_area, &ClickLabel::hovered, this, [this](const QPoint &pos) { hoverAt(pos.y()); });
     connect(m_pointer, &ClickLabel::released, this, [this](Qt::MouseButton button, const QPoint &) {
@@ -27,7 +32,14 @@ void PathPanel::hoverAt(int y)
     if (row < 0 || row >= m_list->rowCount())
         return;
     m_hoverRow = row;
-    m_pointer->setText(m_list->name(row));
+    const QString name = m_list->name(row);
+    // Cut as the row under it is cut.
+    m_pointer->setText(m_pointer->fontMetrics().elidedText(name, Qt::ElideRight, PathList::NameWidth));
+    // The row may cut a long name short; the tooltip has all of it.
+    const QString tip = EntryTooltip::nameRichText(name);
+    if (tip != m_pointer->toolTip() && QToolTip::isVisible())
+        QToolTip::hideText();
+    m_pointer->setToolTip(tip);
     m_pointer->move(0, Paging::pathPointerTop(row));
 }
 

@@ -1,9 +1,70 @@
 #include "widgets/ui_controls.h"
 
+#include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace Controls {
+
+namespace {
+
+const char *const KindProperty = "yendraMessageKind";
+
+// Underlines a link label while the pointer is over it.
+class LinkHover : public QObject
+{
+public:
+    explicit LinkHover(QLabel *label) : QObject(label) { label->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            auto *label = static_cast<QLabel *>(watched);
+            QFont f = label->font();
+            f.setUnderline(event->type() == QEvent::Enter && label->isEnabled());
+            label->setFont(f);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Draws a panel's face before the panel's own painting: the panels stay plain widgets.
+class FacePainter : public QObject
+{
+public:
+    FacePainter(QWidget *w, Face face, int edges) : QObject(w), m_face(face), m_edges(edges)
+    {
+        w->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *w = static_cast<QWidget *>(watched);
+            QPainter p(w);
+            p.setClipRegion(static_cast<QPaintEvent *>(event)->region());
+            switch (m_face) {
+            case Face::Sheet:
+                artwork::drawPanelFace(p, w->rect(), m_edges);
+                break;
+            case Face::Inset:
+                artwork::drawInsetBox(p, w->rect());
+                break;
+            case Face::Cover:
+                artwork::drawCoverFace(p, w->rect());
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Face m_face;
+    int m_edges;
+};
+
+} // namespace
 
 void park(QWidget *w)
 {
@@ -25,6 +86,46 @@ QLabel *transparentLabel(QWidget *parent, const char *objectName, const QRect &g
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->setAutoFillBackground(false);
     return l;
+}
+
+void setMessageKind(QLabel *label, MessageKind kind)
+{
+    QPalette palette = label->palette();
+    // A disabled label keeps the greyed text of its palette.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, Messages::color(kind));
+    label->setPalette(palette);
+    label->setProperty(KindProperty, int(kind));
+}
+
+MessageKind messageKind(const QLabel *label)
+{
+    const QVariant kind = label->property(KindProperty);
+    return kind.isValid() ? MessageKind(kind.toInt()) : MessageKind::Plain;
+}
+
+void makeLink(QLabel *label)
+{
+    QPalette palette = label->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, Messages::linkColor());
+    label->setPalette(palette);
+    underlineOnHover(label);
+}
+
+void underlineOnHover(QLabel *label)
+{
+    label->setCursor(Qt::PointingHandCursor);
+    new LinkHover(label);
+}
+
+void paintFace(QWidget *w, Face face, int edges)
+{
+    // The face covers the whole widget: the plain background fill would only be painted over.
+    w->setAutoFillBackground(false);
+    w->setAttribute(Qt::WA_StyledBackground, false);
+    new FacePainter(w, face, edges);
+    w->update();
 }
 
 } // namespace Controls
@@ -57,20 +158,27 @@ PictureButton::PictureButton(QWidget *parent, const char *objectName, const QStr
     setFocusPolicy(Qt::NoFocus);
 }
 
+artwork::ButtonFace PictureButton::face() const
+{
+    if (!isEnabled())
+        return artwork::ButtonFace::Disabled;
+    if (isDown())
+        return artwork::ButtonFace::Pressed;
+    return m_hovered ? artwork::ButtonFace::Hovered : artwork::ButtonFace::Normal;
+}
+
 void PictureButton::paintEvent(QPaintEvent *)
 {
+    const artwork::ButtonFace current = face();
+    QImage &picture = m_faces[int(current)];
+    if (picture.size() != size())
+        picture = artwork::buttonFace(size(), current);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient face(r.topLeft(), r.bottomLeft());
-    const QColor top = isDown() ? QColor(206, 214, 224) : m_hovered ? QColor(252, 253, 255) : QColor(244, 246, 249);
-    face.setColorAt(0, top);
-    face.setColorAt(1, top.darker(106));
-    p.setPen(QColor(170, 178, 190));
-    p.setBrush(face);
-    p.drawRoundedRect(r, 3, 3);
-    p.setPen(QColor(40, 40, 40));
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawImage(0, 0, picture);
+    const bool pressed = current == artwork::ButtonFace::Pressed;
+    p.setPen(current == artwork::ButtonFace::Disabled ? QColor(150, 154, 160) : QColor(32, 36, 44));
+    // The caption sinks with the pressed face.
+    p.drawText(rect().translated(pressed ? 1 : 0, pressed ? 1 : 0), Qt::AlignCenter, text());
 }
 
 void PictureButton::enterEvent(QEnterEvent *)
@@ -83,4 +191,29 @@ void PictureButton::leaveEvent(QEvent *)
 {
     m_hovered = false;
     update();
+}
+
+FlashLabel::FlashLabel(QWidget *parent, const char *objectName, const QRect &geometry) : QLabel(parent)
+{
+    setObjectName(QString::fromUtf8(objectName));
+    setGeometry(geometry);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(ShownMs);
+    connect(&m_timer, &QTimer::timeout, this, &FlashLabel::dismiss);
+}
+
+void FlashLabel::flash(const QString &text, MessageKind kind)
+{
+    Controls::setMessageKind(this, kind);
+    setText(text);
+    show();
+    raise();
+    // A second message starts the time again.
+    m_timer.start();
+}
+
+void FlashLabel::dismiss()
+{
+    m_timer.stop();
+    clear();
 }

@@ -35,8 +35,11 @@ public:
             return;
         }
         for (int child : RecordLists::childNumbers(h.addressOrChildren)) {
-            if (!exists(child, QStringLiteral("record %1's list").arg(holder)))
+            // The place is worded only for a report: a holder may list 100,000 children.
+            if (!contains(child)) {
+                exists(child, QStringLiteral("record %1's list").arg(holder));
                 continue;
+            }
             if (m_holderOf.contains(child)) {
                 report(QStringLiteral("record %1 is listed by both %2 and %3")
                            .arg(child)

@@ -331,6 +331,15 @@ bool RecordDatabase::writeSealed(int n, int field, const FieldValue &value, cons
 
 int RecordDatabase::addBlank()
 {
+    QList<FieldValue> blank;
+    blank.reserve(d->fields.size());
+    for (const FieldDecl &decl : std::as_const(d->fields))
+        blank.append(blankValue(decl.type));
+    return appendRecord(blank);
+}
+
+int RecordDatabase::appendRecord(const QList<FieldValue> &values)
+{
     m_error.clear();
     if (!checkOpen() || transactionLost())
         return 0;
@@ -339,17 +348,25 @@ int RecordDatabase::addBlank()
         return 0;
     }
     const int n = d->count + 1;
-    const QString what = QStringLiteral("adding record %1").arg(n);
-    sqlite3_stmt *stmt = d->statement(Private::InsertBlank);
-    if (!stmt) {
-        failSqlite(sqlite3_errcode(d->db), what);
+    if (values.size() != d->fields.size()) {
+        fail(QStringLiteral("record %1 needs %2 values, not %3").arg(n).arg(d->fields.size()).arg(values.size()));
         return 0;
     }
-    QList<FieldValue> blank;
-    for (const FieldDecl &decl : std::as_const(d->fields))
-        blank.append(blankValue(decl.type));
-    if (!bindRecord(stmt, n, blank, d->key.get()) || !runStatement(stmt, what))
+    sqlite3_stmt *stmt = d->statement(Private::InsertBlank);
+    if (!stmt) {
+        failSqlite(sqlite3_errcode(d->db), QStringLiteral("adding record %1").arg(n));
         return 0;
+    }
+    if (!bindRecord(stmt, n, values, d->key.get()))
+        return 0;
+    // The message is made only on failure: a bulk load appends 100,000 records.
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        failSqlite(rc, QStringLiteral("adding record %1").arg(n));
+        return 0;
+    }
     d->count = n;
     return n;
 }

@@ -79,6 +79,10 @@ public:
     bool write(int n, const QByteArray &field, const FieldValue &value);
     // Appends a blank record (texts empty, numbers 0, logicals false) and returns its number, or 0 on failure.
     int addBlank();
+    // Appends a record with the given values (one per field, in declaration order, each stored with its
+    // own type as write() stores it) in one statement, and returns its number, or 0 on failure. The
+    // bulk writers' path: a record costs one insert instead of an insert and a write per field.
+    int appendRecord(const QList<FieldValue> &values);
     // The first record from `from` upward for which the predicate holds over its values, or 0 (then
     // errorString() tells a failure from no match).
     int findFirst(int from, const std::function<bool(const QList<FieldValue> &values)> &predicate) const;

@@ -146,12 +146,14 @@ bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, 
         const QByteArray &data = value.data();
         // Never a null pointer: SQLite would store NULL instead of an empty value.
         const char *bytes = data.constData() ? data.constData() : "";
+        // Not copied: every caller steps the statement while the value lives and clears the bindings
+        // after it (a bulk load binds 1.4 million texts).
         if (sealed) {
             rc = sqlite3_bind_null(stmt, index); // the value goes into the record's sealed blob
         } else if (isText) {
-            rc = sqlite3_bind_text64(stmt, index, bytes, quint64(data.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(stmt, index, bytes, quint64(data.size()), SQLITE_STATIC, SQLITE_UTF8);
         } else {
-            rc = sqlite3_bind_blob64(stmt, index, bytes, quint64(data.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(stmt, index, bytes, quint64(data.size()), SQLITE_STATIC);
         }
         break;
     }
@@ -163,8 +165,8 @@ bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, 
 bool RecordDatabase::bindRecord(sqlite3_stmt *stmt, int n, const QList<FieldValue> &values,
                                 const unsigned char *key) const
 {
-    if (!bindNumber(stmt, 1, n, QStringLiteral("writing record %1").arg(n)))
-        return false;
+    if (const int rc = sqlite3_bind_int64(stmt, 1, n); rc != SQLITE_OK)
+        return failSqlite(rc, QStringLiteral("writing record %1").arg(n));
     const int count = int(d->fields.size());
     for (int f = 0; f < count; ++f) {
         if (!bindValue(stmt, f + 2, n, f, values[f], key != nullptr)) {

@@ -47,35 +47,6 @@ private:
     QSaveFile m_file;
 };
 
-bool writeRecords(RecordDatabase &db, std::span<const EntryRecord> records, const CollectionReplace::Progress &progress,
-                  QString *error)
-{
-    const EntryRecord blank;
-    const int total = int(records.size());
-    if (!db.clear()) {
-        *error = db.errorString();
-        return false;
-    }
-    for (int n = 1; n <= total; ++n) {
-        const EntryRecord &r = records[size_t(n - 1)];
-        bool ok = db.addBlank() == n;
-        for (int f = 0; ok && f < FieldCount; ++f) {
-            const FieldValue value = storedValue(r, Field(f));
-            if (!(value == storedValue(blank, Field(f))))
-                ok = db.write(n, fieldName(Field(f)), value);
-        }
-        if (!ok) {
-            *error = db.errorString();
-            return false;
-        }
-        if (progress && (n % CollectionReplace::ProgressEvery == 0 || n == total) && !progress(n, total)) {
-            *error = QStringLiteral("the import was stopped; nothing was changed");
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool CollectionReplace::replace(RecordDatabase &db, const DataFolder &folder, std::span<const EntryRecord> records,
@@ -94,7 +65,7 @@ bool CollectionReplace::replace(RecordDatabase &db, const DataFolder &folder, st
             *error = db.errorString();
             return false;
         }
-        if (!writeRecords(db, records, progress, error))
+        if (!CollectionReplace::writeRecords(db, records, progress, error))
             return false;
         if (!transaction.commit()) {
             *error = db.errorString();
@@ -103,4 +74,35 @@ bool CollectionReplace::replace(RecordDatabase &db, const DataFolder &folder, st
     }
     // Renames within the folder; the records are in, so only a rename refused now can part the two.
     return largeFile.commit(error) && smallFile.commit(error);
+}
+
+bool CollectionReplace::writeRecords(RecordDatabase &db, std::span<const EntryRecord> records, const Progress &progress,
+                                     QString *error)
+{
+    QList<QByteArray> names;
+    for (const RecordDatabase::FieldDecl &decl : db.fields())
+        names.append(decl.name);
+    QList<Field> fields;
+    if (!fieldsNamed(names, &fields) || fields.size() != FieldCount) {
+        *error = QStringLiteral("%1: the file does not declare the collection's fields").arg(db.path());
+        return false;
+    }
+    if (!db.clear()) {
+        *error = db.errorString();
+        return false;
+    }
+    const int total = int(records.size());
+    QList<FieldValue> values;
+    for (int n = 1; n <= total; ++n) {
+        storedValues(records[size_t(n - 1)], fields, &values);
+        if (db.appendRecord(values) != n) {
+            *error = db.errorString();
+            return false;
+        }
+        if (progress && (n % ProgressEvery == 0 || n == total) && !progress(n, total)) {
+            *error = QStringLiteral("the import was stopped; nothing was changed");
+            return false;
+        }
+    }
+    return true;
 }

@@ -17,7 +17,7 @@ class RecordDatabase;
 // transaction has committed are the two files moved into place. Any failure on the way, or a stop
 // asked for by progress, leaves the database and both files exactly as they were.
 //
-// records[0] becomes record 1, and so on; each record gets every field that differs from a blank one.
+// records[0] becomes record 1, and so on, each with all its fields.
 class CollectionReplace
 {
 public:
@@ -27,4 +27,9 @@ public:
 
     static bool replace(RecordDatabase &db, const DataFolder &folder, std::span<const EntryRecord> records,
                         const IconList &large, const IconList &small, const Progress &progress, QString *error);
+
+    // The records step alone: empties db and appends the records, one statement each, inside the
+    // caller's transaction. For `load`, which keeps the icon lists as they are.
+    static bool writeRecords(RecordDatabase &db, std::span<const EntryRecord> records, const Progress &progress,
+                             QString *error);
 };

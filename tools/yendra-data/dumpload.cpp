@@ -1,20 +1,24 @@
 #include "commands.h"
 #include "loadlines.h"
+#include "utf8text.h"
 
 #include "platform/instanceguard.h"
 #include "store/consistency.h"
 #include "store/datafolder.h"
 #include "store/iconlists.h"
 #include "store/savefile.h"
+#include "transfer/collectionreplace.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <charconv>
+#include <string>
 #include <vector>
 
 namespace {
 
-QByteArray jsonString(const QByteArray &utf8)
+QByteArray jsonStringByQt(const QByteArray &utf8)
 {
     // QJsonValue escapes quotes, backslashes and control characters and keeps the rest as UTF-8.
     QByteArray quoted =
@@ -22,20 +26,87 @@ QByteArray jsonString(const QByteArray &utf8)
     return quoted.mid(5, quoted.size() - 6); // strip {"s": and }
 }
 
-QByteArray dumpLine(const EntryRecord &r, int n)
+// Appends text as a JSON string exactly as QJsonDocument writes it (quotes, backslashes and control
+// characters escaped, \u00xx in lower case where no short escape exists, the rest as it is), without
+// its cost per value. Text that is not well-formed UTF-8 goes through QJsonDocument, which replaces
+// what it cannot read.
+void appendJsonString(std::string *out, const QByteArray &utf8)
 {
-    QByteArray line = "{\"rec\":" + QByteArray::number(n);
-    for (int f = 0; f < FieldCount; ++f) {
-        const FieldValue value = storedValue(r, Field(f));
-        line += ",\"" + fieldName(Field(f)) + "\":";
-        if (value.type() == FieldValue::Type::Text)
-            line += jsonString(value.data());
-        else if (value.type() == FieldValue::Type::Integer)
-            line += QByteArray::number(value.toInteger());
-        else
-            line += value.toLogical() ? "true" : "false";
+    if (invalidUtf8At(utf8) >= 0) {
+        const QByteArray quoted = jsonStringByQt(utf8);
+        out->append(quoted.constData(), size_t(quoted.size()));
+        return;
     }
-    return line + "}\n";
+    static const char hex[] = "0123456789abcdef";
+    *out += '"';
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        const char *run = p;
+        while (p < end && uchar(*p) >= 0x20 && *p != '"' && *p != '\\')
+            ++p;
+        out->append(run, size_t(p - run));
+        if (p == end)
+            break;
+        const char c = *p++;
+        *out += '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *out += c;
+            break;
+        case '\b':
+            *out += 'b';
+            break;
+        case '\f':
+            *out += 'f';
+            break;
+        case '\n':
+            *out += 'n';
+            break;
+        case '\r':
+            *out += 'r';
+            break;
+        case '\t':
+            *out += 't';
+            break;
+        default:
+            *out += "u00";
+            *out += hex[uchar(c) >> 4];
+            *out += hex[uchar(c) & 0xF];
+        }
+    }
+    *out += '"';
+}
+
+void appendNumber(std::string *out, qint64 v)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out->append(digits, size_t(end - digits));
+}
+
+void appendDumpLine(std::string *out, const EntryRecord &r, int n)
+{
+    *out += "{\"rec\":";
+    appendNumber(out, n);
+    for (int f = 0; f < FieldCount; ++f) {
+        const Field field = Field(f);
+        const char name[] = {',', '"', fieldLetter(field), '"', ':'};
+        out->append(name, sizeof name);
+        switch (fieldKind(field)) {
+        case FieldKind::Text:
+            appendJsonString(out, *textMember(r, field));
+            break;
+        case FieldKind::Integer:
+            appendNumber(out, storedValue(r, field).toInteger());
+            break;
+        case FieldKind::Logical:
+            *out += storedValue(r, field).toLogical() ? "true" : "false";
+            break;
+        }
+    }
+    *out += "}\n";
 }
 
 // Reads every record of a load file; prints the first fault with its line.
@@ -78,15 +149,12 @@ bool checkLoadable(const QString &file, const DataFolder &folder, const std::vec
 bool writeRecords(RecordDatabase &db, const std::vector<EntryRecord> &records)
 {
     RecordDatabase::Transaction transaction(db);
-    bool ok = db.clear();
-    for (size_t i = 0; ok && i < records.size(); ++i) {
-        const int n = int(i + 1);
-        const EntryRecord &r = records[i];
-        ok = db.addBlank() == n;
-        for (int f = 0; ok && f < FieldCount; ++f)
-            ok = db.write(n, fieldName(Field(f)), storedValue(r, Field(f)));
+    QString error;
+    if (!transaction.isActive() || !CollectionReplace::writeRecords(db, records, {}, &error) || !transaction.commit()) {
+        printError(error.isEmpty() ? db.errorString() : error);
+        return false;
     }
-    return ok && transaction.commit();
+    return true;
 }
 
 } // namespace
@@ -105,7 +173,16 @@ int commandDump(const QStringList &arguments)
     EntryTable table;
     if (!openCollection(args.first(), password, RecordDatabase::Access::ReadOnly, &db, &table))
         return 1;
-    for (int n = 1; n <= table.count() && writeOutput(dumpLine(table.at(n), n)); ++n) {
+    // Written in blocks of some hundred kilobytes: one write per line costs more than the lines.
+    std::string out;
+    out.reserve(1 << 18);
+    bool written = true;
+    for (int n = 1; n <= table.count() && written; ++n) {
+        appendDumpLine(&out, table.at(n), n);
+        if (out.size() >= (1 << 18) - 4096 || n == table.count()) {
+            written = writeOutput(QByteArrayView(out.data(), qsizetype(out.size())));
+            out.clear();
+        }
     }
     return finishOutput(0);
 }
@@ -131,9 +208,5 @@ int commandLoad(const QStringList &arguments)
     RecordDatabase db;
     if (!openCollection(folder.dir(), password, RecordDatabase::Access::ReadWrite, &db))
         return 1;
-    if (!writeRecords(db, records)) {
-        printError(db.errorString());
-        return 1;
-    }
-    return 0;
+    return writeRecords(db, records) ? 0 : 1;
 }

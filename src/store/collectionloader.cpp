@@ -75,23 +75,34 @@ bool CollectionLoader::fill(EntryRecord *r, Field field, const FieldValue &value
     return false;
 }
 
+bool CollectionLoader::findColumns(const RecordDatabase &db, const QList<Field> &fields, QList<int> *columns)
+{
+    const QList<RecordDatabase::FieldDecl> decls = db.fields();
+    columns->clear();
+    for (Field field : fields) {
+        qsizetype i = 0;
+        while (i < decls.size() && decls[i].name != fieldName(field))
+            ++i;
+        if (i == decls.size()) {
+            m_error = QStringLiteral("%1: the collection has no field \"%2\"")
+                          .arg(db.path(), QString::fromLatin1(fieldName(field)));
+            return false;
+        }
+        columns->append(int(i));
+    }
+    return true;
+}
+
 bool CollectionLoader::load(const RecordDatabase &db, EntryTable *table, const Progress &progress, int progressEvery)
 {
     m_held.clear();
     m_error.clear();
-    const QList<RecordDatabase::FieldDecl> decls = db.fields();
-    int column[FieldCount];
-    for (int f = 0; f < FieldCount; ++f) {
-        column[f] = -1;
-        for (int i = 0; i < decls.size(); ++i)
-            if (decls[i].name == fieldName(Field(f)))
-                column[f] = i;
-        if (column[f] < 0) {
-            m_error = QStringLiteral("%1: the collection has no field \"%2\"")
-                          .arg(db.path(), QString::fromLatin1(fieldName(Field(f))));
-            return false;
-        }
-    }
+    QList<Field> all;
+    for (int f = 0; f < FieldCount; ++f)
+        all.append(Field(f));
+    QList<int> column;
+    if (!findColumns(db, all, &column))
+        return false;
 
     const int total = db.count();
     EntryTable loaded;
@@ -110,6 +121,39 @@ bool CollectionLoader::load(const RecordDatabase &db, EntryTable *table, const P
         loaded.m_records.push_back(std::move(r));
         if (progress && (n % progressEvery == 0 || n == total))
             progress(n, total);
+        return true;
+    });
+    if (!ok) {
+        if (m_error.isEmpty())
+            m_error = db.errorString();
+        m_held.clear();
+        return false;
+    }
+    *table = std::move(loaded);
+    return true;
+}
+
+bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &fields, EntryTable *table)
+{
+    m_held.clear();
+    m_error.clear();
+    QList<int> columns;
+    if (!findColumns(db, fields, &columns))
+        return false;
+    EntryTable loaded;
+    loaded.m_records.reserve(size_t(qMax(db.count(), 0)));
+    const bool ok = db.scanFields(columns, [&](int n, const QList<FieldValue> &v) {
+        EntryRecord r;
+        r.number = n;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (!fill(&r, fields[i], v[i])) {
+                m_error = wrongType(db, n, fields[i], v[i], kindName(fields[i]));
+                return false;
+            }
+        }
+        if (r.pickedUp)
+            m_held.append(n);
+        loaded.m_records.push_back(std::move(r));
         return true;
     });
     if (!ok) {

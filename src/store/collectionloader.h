@@ -24,12 +24,19 @@ public:
     static bool fill(EntryRecord *r, Field field, const FieldValue &value);
 
     bool load(const RecordDatabase &db, EntryTable *table, const Progress &progress = {}, int progressEvery = 4096);
+    // Reads only the given fields of every record through RecordDatabase::scanFields(), so without
+    // the records' checksums; the other members stay blank. For a command that looks at a few fields
+    // of every record and shows none of them whole.
+    bool loadFields(const RecordDatabase &db, const QList<Field> &fields, EntryTable *table);
 
     // Records picked up and not yet put down when the program last ran.
     const QList<int> &heldRecords() const { return m_held; }
     QString errorString() const { return m_error; }
 
 private:
+    // The position of each field among the file's declared fields; false when one is missing.
+    bool findColumns(const RecordDatabase &db, const QList<Field> &fields, QList<int> *columns);
+
     QList<int> m_held;
     QString m_error;
 };

@@ -279,6 +279,51 @@ bool RecordDatabase::forEachRecord(const Visit &visit) const
     return checkOpen() && scan(1, visit);
 }
 
+bool RecordDatabase::scanFields(const QList<int> &fields, const Visit &visit) const
+{
+    m_error.clear();
+    if (!checkOpen())
+        return false;
+    QByteArray sql = "SELECT rec";
+    for (int f : fields) {
+        if (f < 0 || f >= d->fields.size())
+            return fail(QStringLiteral("no field %1 to scan").arg(f));
+        sql += ',' + d->columns[f];
+    }
+    if (d->key)
+        sql += ',' + QByteArray(SealedColumn);
+    sql += " FROM records ORDER BY rec";
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, sql.constData(), -1, &raw, nullptr);
+    const Stmt stmt(raw);
+    if (rc != SQLITE_OK)
+        return failSqlite(rc, QStringLiteral("reading the records"));
+    const quint64 session = d->session;
+    const int sealedColumn = int(fields.size()) + 1;
+    QList<FieldValue> values(fields.size());
+    int expected = 1;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const int n = int(sqlite3_column_int64(raw, 0));
+        if (n != expected++)
+            return failDamaged(damaged(QStringLiteral("the records are not numbered 1 to %1").arg(d->count)));
+        if (d->key && !openSealed(raw, sealedColumn, n))
+            return false;
+        FieldValue *out = values.data();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (!decodeCell(raw, int(i) + 1, n, fields[i], out + i))
+                return false;
+        }
+        if (!visit(n, values))
+            return false;
+        if (d->session != session)
+            return fail(QStringLiteral("the database was closed during the scan"));
+    }
+    if (rc != SQLITE_DONE)
+        return failSqlite(rc, QStringLiteral("reading the records"));
+    return expected - 1 == d->count ||
+           failDamaged(damaged(QStringLiteral("the records are not numbered 1 to %1").arg(d->count)));
+}
+
 int RecordDatabase::findFirst(int from, const std::function<bool(const QList<FieldValue> &values)> &predicate) const
 {
     m_error.clear();

@@ -43,7 +43,13 @@ public:
     {
         ReadWrite,
         // Never writes the file or its journal; works on a read-only mount or a full disk. Writes fail.
-        ReadOnly
+        ReadOnly,
+        // ReadOnly for one quick pass over the records with scanFields(). The open leaves out the walk
+        // over every page and the count of the records, which cost as much as a search's whole scan:
+        // SQLite refuses a damaged page as the scan reads it, and the scan fails on a gap in the
+        // numbering. count() is the highest record number until then. With a journal beside the
+        // file the open checks everything as ReadOnly does.
+        Scan
     };
 
     // Opens an existing file (never creates one). A protected file needs the right password; an
@@ -73,6 +79,12 @@ public:
     // True only when every record was visited: false when visit stopped the scan (errorString() empty)
     // or on failure (errorString() set).
     bool forEachRecord(const Visit &visit) const;
+    // Visits every record in order with the values of the given fields only (indexes into fields()),
+    // in that order. Each value has its stored type, but no record's checksum is compared, since that
+    // takes all its cells: for a quick pass that reads a few fields of every record (a search), not
+    // for one that copies or shows whole records. A protected file's records are still opened with
+    // its key. Fails on a gap in the numbering.
+    bool scanFields(const QList<int> &fields, const Visit &visit) const;
 
     // Stores the value with its own type, not converted to the field's declared type, so that a loader
     // can find wrongly typed values. A value without a type and NaN are refused.
@@ -141,15 +153,17 @@ private:
     bool openForReading();
     bool reopenForWriting();
     void closeConnection();
-    bool loadLayout();
+    bool loadLayout(bool countRows = true);
     bool checkPages();
     bool configure();
     bool buildSchema(const QList<FieldDecl> &fields);
     // Rows to values and back (recordrows.cpp).
     bool decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList<FieldValue> *values) const;
     bool checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const;
+    bool checkCells(sqlite3_value *stored, int n) const;
     bool checkAllRecords() const;
     bool decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const;
+    bool decodeValue(sqlite3_value *cell, int n, int field, FieldValue *out) const;
     bool takeSealed(sqlite3_value *cell, int n, int field, FieldValue *out) const;
     bool openSealed(sqlite3_stmt *stmt, int col, int n) const;
     bool bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value, bool sealed) const;

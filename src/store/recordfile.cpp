@@ -112,11 +112,11 @@ bool RecordDatabase::reopenForWriting()
     return true;
 }
 
-bool RecordDatabase::loadLayout()
+bool RecordDatabase::loadLayout(bool countRows)
 {
     Layout &layout = d->layout;
     layout = Layout();
-    if (const QString why = readLayout(d->db, &layout); !why.isEmpty())
+    if (const QString why = readLayout(d->db, &layout, countRows); !why.isEmpty())
         return fail(why);
     d->fields = layout.fields;
     d->columns.clear();
@@ -188,7 +188,8 @@ bool RecordDatabase::open(const QString &path, const QByteArray &password, Acces
     // A journal left beside the file may belong to another collection of the same layout; then only
     // the records' checksums tell, so every one is checked before a connection that could fold it in.
     const bool journal = QFileInfo::exists(m_path + QLatin1String("-wal"));
-    bool ok = checkFile() && openForReading() && loadLayout() && checkPages() && unlock(password) &&
+    const bool quick = access == Access::Scan && !journal;
+    bool ok = checkFile() && openForReading() && loadLayout(!quick) && (quick || checkPages()) && unlock(password) &&
               (!journal || checkAllRecords());
     if (ok && access == Access::ReadWrite)
         ok = reopenForWriting();

@@ -26,7 +26,11 @@ QByteArray valueBytes(sqlite3_value *value)
 // In a protected file, openSealed() must have opened the record's blob first.
 bool RecordDatabase::decodeCell(sqlite3_stmt *stmt, int col, int n, int field, FieldValue *out) const
 {
-    sqlite3_value *cell = sqlite3_column_value(stmt, col);
+    return decodeValue(sqlite3_column_value(stmt, col), n, field, out);
+}
+
+bool RecordDatabase::decodeValue(sqlite3_value *cell, int n, int field, FieldValue *out) const
+{
     const FieldDecl &decl = d->fields[field];
     if (d->key && d->entries[size_t(field)].tag != RecordCipher::ClearTag)
         return takeSealed(cell, n, field, out);
@@ -82,9 +86,14 @@ bool RecordDatabase::checkRow(sqlite3_stmt *stmt, int firstColumn, int n) const
     d->cells.resize(size_t(cellCount));
     for (int c = 0; c < cellCount; ++c)
         d->cells[size_t(c)] = sqlite3_column_value(stmt, firstColumn + c);
-    sqlite3_value *stored = sqlite3_column_value(stmt, firstColumn + cellCount);
+    return checkCells(sqlite3_column_value(stmt, firstColumn + cellCount), n);
+}
+
+// checkRow() over the cells already in d->cells.
+bool RecordDatabase::checkCells(sqlite3_value *stored, int n) const
+{
     if (sqlite3_value_type(stored) == SQLITE_INTEGER &&
-        sqlite3_value_int64(stored) == RecordChecksum::of(d->layout.fileId, n, d->cells.data(), cellCount))
+        sqlite3_value_int64(stored) == RecordChecksum::of(d->layout.fileId, n, d->cells.data(), int(d->cells.size())))
         return true;
     return failDamaged(damaged(QStringLiteral("record %1 does not match its checksum").arg(n)));
 }
@@ -112,14 +121,19 @@ bool RecordDatabase::decodeRow(sqlite3_stmt *stmt, int firstColumn, int n, QList
     const int count = int(d->fields.size());
     if (d->key && !openSealed(stmt, firstColumn + count, n))
         return false;
+    // Each cell is fetched once, for its value and for the checksum.
+    const int cellCount = count + (d->key ? 1 : 0);
+    d->cells.resize(size_t(cellCount));
+    for (int c = 0; c < cellCount; ++c)
+        d->cells[size_t(c)] = sqlite3_column_value(stmt, firstColumn + c);
     values->resize(count);
     FieldValue *out = values->data(); // one detach check per record, not one per value
     for (int f = 0; f < count; ++f) {
-        if (!decodeCell(stmt, firstColumn + f, n, f, out + f))
+        if (!decodeValue(d->cells[size_t(f)], n, f, out + f))
             return false;
     }
     // Checked last, so that damage a seal or a cell's type already tells is reported as such.
-    return !d->layout.hasChecksums || checkRow(stmt, firstColumn, n);
+    return !d->layout.hasChecksums || checkCells(sqlite3_column_value(stmt, firstColumn + cellCount), n);
 }
 
 bool RecordDatabase::bindValue(sqlite3_stmt *stmt, int index, int n, int field, const FieldValue &value,

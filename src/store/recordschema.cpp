@@ -156,6 +156,30 @@ QString readCount(sqlite3 *db, int *count)
                    });
 }
 
+// The ends of the numbering alone: each is found without reading every record (SQLite looks up a
+// lone min() or max() of the key; both in one query would walk the table).
+QString readLastNumber(sqlite3 *db, int *count)
+{
+    qint64 first = 1;
+    qint64 last = 0;
+    QString why = eachRow(db, "SELECT min(rec) FROM records", [&](sqlite3_stmt *s) {
+        if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+            first = sqlite3_column_int64(s, 0);
+        return QString();
+    });
+    if (why.isEmpty()) {
+        why = eachRow(db, "SELECT max(rec) FROM records", [&](sqlite3_stmt *s) {
+            last = sqlite3_column_int64(s, 0);
+            return QString();
+        });
+    }
+    if (why.isEmpty() && (first != 1 || last > INT_MAX))
+        why = damaged(QStringLiteral("the records are not numbered from 1"));
+    if (why.isEmpty())
+        *count = int(last);
+    return why;
+}
+
 QString readKeyParams(sqlite3 *db, Layout *layout)
 {
     int found = 0;
@@ -267,7 +291,7 @@ QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields)
     return sql;
 }
 
-QString readLayout(sqlite3 *db, Layout *layout)
+QString readLayout(sqlite3 *db, Layout *layout, bool countRows)
 {
     qint64 &version = layout->version;
     version = -1;
@@ -284,7 +308,7 @@ QString readLayout(sqlite3 *db, Layout *layout)
     if (why.isEmpty())
         why = checkColumns(db, *layout);
     if (why.isEmpty())
-        why = readCount(db, &layout->count);
+        why = countRows ? readCount(db, &layout->count) : readLastNumber(db, &layout->count);
     return why;
 }
 

@@ -60,7 +60,10 @@ inline constexpr const char *ChecksumColumn = "sum";
 QByteArray createSql(const QList<RecordDatabase::FieldDecl> &fields);
 
 // Reads and checks the tables, the declarations, the record numbering and the key parameters.
-QString readLayout(sqlite3 *db, Layout *layout);
+// Without countRows the numbering is only checked at its ends (no walk over every record) and
+// layout->count is the highest record number: for a reader that visits every record and checks the
+// numbering on the way.
+QString readLayout(sqlite3 *db, Layout *layout, bool countRows = true);
 // Walks every page of the file.
 QString checkPages(sqlite3 *db);
 // Replaces the key parameters; none (a null params) makes the file unprotected.

@@ -2,6 +2,7 @@
 
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
+#include "store/collectionloader.h"
 #include "views/pathtrail.h"
 
 int commandKey(const QStringList &args)
@@ -27,19 +28,38 @@ int commandSearch(const QStringList &arguments)
         printError(QStringLiteral("usage: yendra-data search DIR [--address] QUERY [--password-file F]"));
         return 2;
     }
+    // Only the fields the matching step and the stored path look at are read, on a quick pass that
+    // needs no walk over the whole file first (`check` is the command that compares every record).
     RecordDatabase db;
-    EntryTable table;
-    if (!openCollection(args.first(), password, RecordDatabase::Access::ReadOnly, &db, &table))
+    if (!openCollection(args.first(), password, RecordDatabase::Access::Scan, &db))
         return 1;
+    const QByteArray query = args.at(1).toUtf8();
+    const Field searched = mode == SearchMode::Address ? Field::AddressOrChildren
+                           : IsPlainQuery(query)       ? Field::SearchKey
+                                                       : Field::Title;
+    EntryTable table;
+    CollectionLoader loader;
+    if (!loader.loadFields(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, &table)) {
+        printError(loader.errorString());
+        return 1;
+    }
     if (table.count() < 2) {
         printError(QStringLiteral("%1: the collection lacks its two fixed records").arg(db.path()));
         return 1;
     }
     // The category the sidebar shows, from the stored navigation path by the sidebar's own rule (a
     // damaged path means the root), since the search never lists the category it was started from.
+    const FieldValue path = db.read(FixedRecords::Root, fieldName(Field::Path));
+    if (path.type() != FieldValue::Type::Text) {
+        printError(path.isNull()
+                       ? db.errorString()
+                       : QStringLiteral("%1: record 1, field \"e\" holds a %2 value where a text value belongs")
+                             .arg(db.path(), QLatin1String(FieldValue::typeName(path.type()))));
+        return 1;
+    }
     int openCategory = 1;
-    PathTrail::fromStoredPath(table.at(1).path, table, &openCategory);
-    const QList<int> results = MatchEntries(table, args.at(1).toUtf8(), mode, openCategory);
+    PathTrail::fromStoredPath(path.data(), table, &openCategory);
+    const QList<int> results = MatchEntries(table, query, mode, openCategory);
     QByteArray out;
     out.reserve(results.size() * 7);
     for (int n : results)

@@ -144,6 +144,11 @@ bool ContainsQuery(QByteArrayView field, QByteArrayView query)
     return FoldedQuery(query).foundIn(field);
 }
 
+std::function<bool(QByteArrayView field)> QueryFinder(QByteArrayView query)
+{
+    return [folded = FoldedQuery(query)](QByteArrayView field) { return folded.foundIn(field); };
+}
+
 QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory)
 {
     // A plain query equals its own search key, so it is compared with the stored keys as it is.

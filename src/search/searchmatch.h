@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <functional>
 #include <span>
 
 class EntryTable;
@@ -25,6 +26,8 @@ bool IsPlainQuery(QByteArrayView query);
 // (never inside a multi-byte character). An empty field contains nothing; nothing contains an
 // empty query.
 bool ContainsQuery(QByteArrayView field, QByteArrayView query);
+// ContainsQuery with the query folded once, for a test over many fields.
+std::function<bool(QByteArrayView field)> QueryFinder(QByteArrayView query);
 
 // The matching step of a search over the records (records[0] is record 1; records 1 and 2 are
 // never searched). Returns record numbers: in title mode the matching categories first, highest

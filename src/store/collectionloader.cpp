@@ -135,14 +135,32 @@ bool CollectionLoader::load(const RecordDatabase &db, EntryTable *table, const P
 
 bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &fields, EntryTable *table)
 {
+    return loadFields(db, fields, RecordDatabase::ScanFilter(), table);
+}
+
+bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &fields,
+                                  const RecordDatabase::ScanFilter &filter, EntryTable *table)
+{
     m_held.clear();
     m_error.clear();
     QList<int> columns;
-    if (!findColumns(db, fields, &columns))
+    QList<int> filterColumn;
+    if (!findColumns(db, fields, &columns) || (filter.keep && !findColumns(db, {Field(filter.field)}, &filterColumn)))
         return false;
+    RecordDatabase::ScanFilter inFile = filter;
+    if (filter.keep)
+        inFile.field = filterColumn.first();
+    const int total = qMax(db.count(), 0);
     EntryTable loaded;
-    loaded.m_records.reserve(size_t(qMax(db.count(), 0)));
-    const bool ok = db.scanFields(columns, [&](int n, const QList<FieldValue> &v) {
+    loaded.m_records.reserve(size_t(total));
+    const auto blanksUpTo = [&](int n) {
+        while (loaded.count() < n - 1) {
+            EntryRecord blank;
+            blank.number = loaded.count() + 1;
+            loaded.m_records.push_back(blank);
+        }
+    };
+    const bool ok = db.scanFields(columns, inFile, [&](int n, const QList<FieldValue> &v) {
         EntryRecord r;
         r.number = n;
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -153,6 +171,7 @@ bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &
         }
         if (r.pickedUp)
             m_held.append(n);
+        blanksUpTo(n);
         loaded.m_records.push_back(std::move(r));
         return true;
     });
@@ -162,6 +181,7 @@ bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &
         m_held.clear();
         return false;
     }
+    blanksUpTo(total + 1);
     *table = std::move(loaded);
     return true;
 }

@@ -2,13 +2,12 @@
 
 #include "store/entrytable.h"
 #include "store/fieldvalue.h"
+#include "store/recorddatabase.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-class RecordDatabase;
 
 // Reads every record of the collection database, in record order, into an EntryTable.
 class CollectionLoader
@@ -28,6 +27,10 @@ public:
     // the records' checksums; the other members stay blank. For a command that looks at a few fields
     // of every record and shows none of them whole.
     bool loadFields(const RecordDatabase &db, const QList<Field> &fields, EntryTable *table);
+    // The same over the records a filter lets through (RecordDatabase::ScanFilter, with `field` a
+    // Field); every other record is in the table as a blank one.
+    bool loadFields(const RecordDatabase &db, const QList<Field> &fields, const RecordDatabase::ScanFilter &filter,
+                    EntryTable *table);
 
     // Records picked up and not yet put down when the program last ran.
     const QList<int> &heldRecords() const { return m_held; }

@@ -75,24 +75,3 @@ FieldValue storedValue(const EntryRecord &r, Field f)
     }
     return {};
 }
-
-bool fieldsNamed(const QList<QByteArray> &names, QList<Field> *fields)
-{
-    fields->clear();
-    for (const QByteArray &name : names) {
-        int f = 0;
-        while (f < FieldCount && name != fieldName(Field(f)))
-            ++f;
-        if (f == FieldCount)
-            return false;
-        fields->append(Field(f));
-    }
-    return true;
-}
-
-void storedValues(const EntryRecord &r, const QList<Field> &fields, QList<FieldValue> *values)
-{
-    values->resize(fields.size());
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        (*values)[i] = storedValue(r, fields[i]);
-}

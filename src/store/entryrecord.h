@@ -3,7 +3,6 @@
 #include "store/fieldvalue.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QtGlobal>
 
 #include <vector>
@@ -87,7 +86,3 @@ bool *logicalMember(EntryRecord &r, Field f);
 const QByteArray *textMember(const EntryRecord &r, Field f);
 // The value a field holds, typed as the file stores it.
 FieldValue storedValue(const EntryRecord &r, Field f);
-// The fields that a file's declared names (in declaration order) stand for; false when a name is none.
-bool fieldsNamed(const QList<QByteArray> &names, QList<Field> *fields);
-// The values of a record's fields in that order, as RecordDatabase::appendRecord() takes them.
-void storedValues(const EntryRecord &r, const QList<Field> &fields, QList<FieldValue> *values);

@@ -279,7 +279,29 @@ bool RecordDatabase::forEachRecord(const Visit &visit) const
     return checkOpen() && scan(1, visit);
 }
 
+namespace {
+
+void keepFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const auto *filter = static_cast<const RecordDatabase::ScanFilter *>(sqlite3_user_data(context));
+    sqlite3_value *value = argc == 1 ? argv[0] : nullptr;
+    const int type = value ? sqlite3_value_type(value) : SQLITE_NULL;
+    bool keep = true;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const void *bytes = sqlite3_value_blob(value);
+        keep = filter->keep(QByteArrayView(static_cast<const char *>(bytes), sqlite3_value_bytes(value)));
+    }
+    sqlite3_result_int(context, keep ? 1 : 0);
+}
+
+} // namespace
+
 bool RecordDatabase::scanFields(const QList<int> &fields, const Visit &visit) const
+{
+    return scanFields(fields, ScanFilter(), visit);
+}
+
+bool RecordDatabase::scanFields(const QList<int> &fields, const ScanFilter &filter, const Visit &visit) const
 {
     m_error.clear();
     if (!checkOpen())
@@ -292,25 +314,49 @@ bool RecordDatabase::scanFields(const QList<int> &fields, const Visit &visit) co
     }
     if (d->key)
         sql += ',' + QByteArray(SealedColumn);
-    sql += " FROM records ORDER BY rec";
+    sql += " FROM records";
+    const bool filtered = filter.keep && !d->key;
+    if (filtered) {
+        if (filter.field < 0 || filter.field >= d->fields.size())
+            return fail(QStringLiteral("no field %1 to scan").arg(filter.field));
+        // A function of this connection alone, gone with the scan; a file's schema can never call it.
+        if (sqlite3_create_function_v2(d->db, ScanKeepFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                       const_cast<ScanFilter *>(&filter), &keepFunction, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            return failSqlite(sqlite3_errcode(d->db), QStringLiteral("reading the records"));
+        sql += " WHERE " + QByteArray(ScanKeepFunction) + '(' + d->columns[filter.field] + ')';
+        for (int n : filter.always)
+            sql += " OR rec=" + QByteArray::number(n);
+    }
+    sql += " ORDER BY rec";
+    const quint64 session = d->session;
+    const bool ok = runScan(sql, int(fields.size()), fields, filtered, visit);
+    if (filtered && d->db && d->session == session)
+        sqlite3_create_function_v2(d->db, ScanKeepFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+    return ok;
+}
+
+bool RecordDatabase::runScan(const QByteArray &sql, int columnCount, const QList<int> &fields, bool filtered,
+                             const Visit &visit) const
+{
     sqlite3_stmt *raw = nullptr;
     int rc = sqlite3_prepare_v2(d->db, sql.constData(), -1, &raw, nullptr);
     const Stmt stmt(raw);
     if (rc != SQLITE_OK)
         return failSqlite(rc, QStringLiteral("reading the records"));
     const quint64 session = d->session;
-    const int sealedColumn = int(fields.size()) + 1;
-    QList<FieldValue> values(fields.size());
+    QList<FieldValue> values(columnCount);
     int expected = 1;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         const int n = int(sqlite3_column_int64(raw, 0));
-        if (n != expected++)
+        if (!filtered && n != expected++)
             return failDamaged(damaged(QStringLiteral("the records are not numbered 1 to %1").arg(d->count)));
-        if (d->key && !openSealed(raw, sealedColumn, n))
+        if (d->key && !openSealed(raw, columnCount + 1, n))
             return false;
         FieldValue *out = values.data();
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (!decodeCell(raw, int(i) + 1, n, fields[i], out + i))
+        for (int i = 0; i < columnCount; ++i) {
+            if (!decodeCell(raw, i + 1, n, fields[i], out + i))
                 return false;
         }
         if (!visit(n, values))
@@ -320,7 +366,7 @@ bool RecordDatabase::scanFields(const QList<int> &fields, const Visit &visit) co
     }
     if (rc != SQLITE_DONE)
         return failSqlite(rc, QStringLiteral("reading the records"));
-    return expected - 1 == d->count ||
+    return filtered || expected - 1 == d->count ||
            failDamaged(damaged(QStringLiteral("the records are not numbered 1 to %1").arg(d->count)));
 }
 

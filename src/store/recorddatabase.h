@@ -85,6 +85,17 @@ public:
     // for one that copies or shows whole records. A protected file's records are still opened with
     // its key. Fails on a gap in the numbering.
     bool scanFields(const QList<int> &fields, const Visit &visit) const;
+    // Which records such a scan visits: those listed in `always`, and those whose field `field` holds
+    // a text or bytes value that `keep` accepts, or a value of another type (so that the visitor sees
+    // it and can refuse it). The test runs inside SQLite, so the others cost next to nothing; the
+    // numbering is then not checked. Has no effect on a protected file, whose texts are sealed.
+    struct ScanFilter
+    {
+        int field = 0;
+        std::function<bool(QByteArrayView value)> keep;
+        QList<int> always;
+    };
+    bool scanFields(const QList<int> &fields, const ScanFilter &filter, const Visit &visit) const;
 
     // Stores the value with its own type, not converted to the field's declared type, so that a loader
     // can find wrongly typed values. A value without a type and NaN are refused.
@@ -145,6 +156,9 @@ private:
     bool runStatement(sqlite3_stmt *stmt, const QString &what) const;
     bool stepToRow(sqlite3_stmt *stmt, int n, const QString &what) const;
     bool scan(int from, const Visit &visit) const;
+    bool runScan(const QByteArray &sql, int columnCount, const QList<int> &fields, bool filtered,
+                 const Visit &visit) const;
+    static constexpr const char *ScanKeepFunction = "scankeep";
     bool readRecordWith(int n, QList<FieldValue> *values) const;
     bool writeSealed(int n, int field, const FieldValue &value, const QString &what);
     // The file (recordfile.cpp).

@@ -9,6 +9,29 @@
 
 namespace {
 
+// The fields that a file's declared names (in declaration order) stand for; false when a name is none.
+bool fieldsNamed(const QList<RecordDatabase::FieldDecl> &decls, QList<Field> *fields)
+{
+    fields->clear();
+    for (const RecordDatabase::FieldDecl &decl : decls) {
+        int f = 0;
+        while (f < FieldCount && decl.name != fieldName(Field(f)))
+            ++f;
+        if (f == FieldCount)
+            return false;
+        fields->append(Field(f));
+    }
+    return true;
+}
+
+// A record's values in that order, as RecordDatabase::appendRecord() takes them.
+void storedValues(const EntryRecord &r, const QList<Field> &fields, QList<FieldValue> *values)
+{
+    values->resize(fields.size());
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        (*values)[i] = storedValue(r, fields[i]);
+}
+
 // A whole-file replacement written in full beside its target and moved into place by commit(), so
 // that it can wait for another change to succeed first. Dropped unless committed.
 class StagedFile
@@ -79,11 +102,8 @@ bool CollectionReplace::replace(RecordDatabase &db, const DataFolder &folder, st
 bool CollectionReplace::writeRecords(RecordDatabase &db, std::span<const EntryRecord> records, const Progress &progress,
                                      QString *error)
 {
-    QList<QByteArray> names;
-    for (const RecordDatabase::FieldDecl &decl : db.fields())
-        names.append(decl.name);
     QList<Field> fields;
-    if (!fieldsNamed(names, &fields) || fields.size() != FieldCount) {
+    if (!fieldsNamed(db.fields(), &fields) || fields.size() != FieldCount) {
         *error = QStringLiteral("%1: the file does not declare the collection's fields").arg(db.path());
         return false;
     }

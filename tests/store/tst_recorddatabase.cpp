@@ -124,6 +124,11 @@ private slots:
     void roundTrip();
     void blankRecordsAndScans_data();
     void blankRecordsAndScans();
+    void appendedRecords_data();
+    void appendedRecords();
+    void quickScans_data();
+    void quickScans();
+    void quickScanFindsAGap();
     void findFirst_data();
     void findFirst();
     void badRequests_data();
@@ -296,6 +301,100 @@ void TestRecordDatabase::blankRecordsAndScans()
     QVERIFY(db.forEachRecord([](int, const QList<FieldValue> &) { return false; }));
     QCOMPARE(db.addBlank(), 1);
     QCOMPARE(db.read(1, "t"), FieldValue::text({}));
+}
+
+void TestRecordDatabase::appendedRecords_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("plain") << QByteArray();
+    QTest::newRow("protected") << Password;
+}
+
+// A record appended whole reads back with every value and type, and passes its checksum at the next
+// open; a wrong number of values or a value without a type adds nothing.
+void TestRecordDatabase::appendedRecords()
+{
+    QFETCH(QByteArray, password);
+    const QString file = newFile();
+    {
+        RecordDatabase db;
+        QVERIFY2(db.create(file, allTypes()), qPrintable(db.errorString()));
+        QVERIFY2(password.isEmpty() || db.setPassword(password), qPrintable(db.errorString()));
+        RecordDatabase::Transaction transaction(db);
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(db.appendRecord(sampleRecord(n)), n);
+        QCOMPARE(db.appendRecord(sampleRecord(4).mid(1)), 0);
+        QVERIFY2(db.errorString().contains(QLatin1String("needs 5 values")), qPrintable(db.errorString()));
+        QList<FieldValue> untyped = sampleRecord(4);
+        untyped[2] = FieldValue();
+        QCOMPARE(db.appendRecord(untyped), 0);
+        QCOMPARE(db.count(), 3);
+        QVERIFY2(transaction.commit(), qPrintable(db.errorString()));
+        QVERIFY2(db.close(), qPrintable(db.errorString()));
+    }
+    RecordDatabase db;
+    QVERIFY2(db.open(file, password, RecordDatabase::Access::ReadOnly), qPrintable(db.errorString()));
+    bool ok = false;
+    const Rows rows = readAll(db, &ok);
+    QVERIFY2(ok, qPrintable(db.errorString()));
+    QCOMPARE(rows, Rows({sampleRecord(1), sampleRecord(2), sampleRecord(3)}));
+}
+
+void TestRecordDatabase::quickScans_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<QList<int>>("visited");
+    QTest::newRow("plain") << QByteArray() << false << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("plain, filtered") << QByteArray() << true << QList<int>{2, 3, 6};
+    // Sealed texts cannot be tested inside SQLite: every record is visited.
+    QTest::newRow("protected, filtered") << Password << true << QList<int>{1, 2, 3, 4, 5, 6};
+}
+
+// A quick scan visits the records with the chosen fields only, in the order asked, with their types.
+void TestRecordDatabase::quickScans()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(bool, filtered);
+    QFETCH(QList<int>, visited);
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 6, password, &error), qPrintable(error));
+    RecordDatabase db;
+    QVERIFY2(db.open(file, password, RecordDatabase::Access::Scan), qPrintable(db.errorString()));
+    RecordDatabase::ScanFilter filter;
+    if (filtered) {
+        filter.field = 0; // titles "标题 n": those of 3 and 6 hold a 3 or a 6
+        filter.keep = [](QByteArrayView title) { return title.contains('3') || title.contains('6'); };
+        filter.always = {2};
+    }
+    QList<int> seen;
+    QVERIFY2(db.scanFields({3, 0}, filter,
+                           [&](int n, const QList<FieldValue> &values) {
+                               seen.append(n);
+                               const QList<FieldValue> sample = sampleRecord(n);
+                               return values == QList<FieldValue>{sample[3], sample[0]};
+                           }),
+             qPrintable(db.errorString() + QStringLiteral(" after ") + QString::number(seen.size())));
+    QCOMPARE(seen, visited);
+    QVERIFY(!db.scanFields({5}, {}, [](int, const QList<FieldValue> &) { return true; }));
+}
+
+// The quick open leaves out the count of the records; the scan itself finds a record missing from the
+// numbering, which a full open refuses at once.
+void TestRecordDatabase::quickScanFindsAGap()
+{
+    const QString file = newFile();
+    QString error;
+    QVERIFY2(makeSample(file, 5, {}, &error), qPrintable(error));
+    QCOMPARE(rawExec(file, "DELETE FROM records WHERE rec=3"), QString());
+    RecordDatabase full;
+    QVERIFY(!full.open(file, {}, RecordDatabase::Access::ReadOnly));
+    QVERIFY2(full.errorString().contains(QLatin1String("not numbered")), qPrintable(full.errorString()));
+    RecordDatabase quick;
+    QVERIFY2(quick.open(file, {}, RecordDatabase::Access::Scan), qPrintable(quick.errorString()));
+    QVERIFY(!quick.scanFields({0}, [](int, const QList<FieldValue> &) { return true; }));
+    QVERIFY2(quick.errorString().contains(QLatin1String("not numbered")), qPrintable(quick.errorString()));
 }
 
 void TestRecordDatabase::findFirst_data()

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void initCreatesACompleteFolderOnce();
     void initRetriesAfterAFailedRun();
     void dumpLoadRoundTrip();
+    void loadTakesEveryJsonForm_data();
+    void loadTakesEveryJsonForm();
     void refused_data();
     void refused();
     void changingCommandsTakeTheGuard();
@@ -265,6 +269,59 @@ void TestYendraData::dumpLoadRoundTrip()
     QCOMPARE(dumped.out, lines);
     const Result check = run({QStringLiteral("check"), dataDir()});
     QVERIFY2(check.code == 0, check.out.constData());
+}
+
+// A record line in any JSON form loads as the same record, which dump then writes in its one form
+// (texts escaped as QJsonDocument escapes them).
+void TestYendraData::loadTakesEveryJsonForm_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("dumped");
+
+    const QByteArray rest = R"(,"g":1,"h":0,"i":0,"j":1,"k":0,"m":false,"n":false,"o":false})";
+    const auto withTitle = [&](const QByteArray &title) {
+        return R"({"rec":3,"a":")" + title + R"(","b":"http://b.example/","c":"","d":"x","e":"1@","f":"")" + rest;
+    };
+    QTest::newRow("dump's own form") << withTitle("plain") << withTitle("plain");
+    QTest::newRow("spaces and another key order")
+        << QByteArray(R"( { "o" : false , "n":false,"m":false,"k":0,"j":1,"i":0,"h":0,"g":1,"f":"","e":"1@",)"
+                      R"( "d":"x","c":"","b":"http://b.example/","a":"plain", "rec" : 3 } )")
+        << withTitle("plain");
+    QTest::newRow("line ending in CR") << withTitle("plain") + '\r' << withTitle("plain");
+    QTest::newRow("short escapes") << withTitle(R"(\"\\\/\b\f\n\r\t)") << withTitle(R"(\"\\/\b\f\n\r\t)");
+    QTest::newRow("unicode escapes") << withTitle(R"(\u0041\u00e9\u767e\ud83d\ude00)") << withTitle("Aé百😀");
+    QTest::newRow("integers written as reals")
+        << withTitle("plain").replace(R"("g":1,"h":0)", R"("g":1.0,"h":-0)").replace(R"("i":0)", R"("i":2e3)")
+        << withTitle("plain").replace(R"("i":0)", R"("i":2000)");
+    // Every ASCII character, control characters as \u escapes; dump must write them as Qt's JSON writer.
+    QByteArray escaped;
+    QString text;
+    for (int c = 1; c < 0x80; ++c) {
+        text += QChar(c);
+        if (c < 0x20)
+            escaped += "\\u00" + QByteArray::number(c, 16).rightJustified(2, '0');
+        else if (c == '"' || c == '\\')
+            escaped += QByteArray("\\") + char(c);
+        else
+            escaped += char(c);
+    }
+    const QByteArray byQt = QJsonDocument(QJsonObject{{QStringLiteral("a"), text}}).toJson(QJsonDocument::Compact);
+    QTest::newRow("every ASCII character") << withTitle(escaped) << withTitle(byQt.mid(6, byQt.size() - 8));
+}
+
+void TestYendraData::loadTakesEveryJsonForm()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, dumped);
+
+    QByteArray lines = run({QStringLiteral("dump"), dataDir()}).out;
+    lines.replace(R"("b":"","c":"","d":"","e":"1@")", R"("b":"u3u","c":"","d":"","e":"1@")");
+    const QString file = writeFile(QStringLiteral("in.jsonl"), lines + line + '\n');
+    const Result load = run({QStringLiteral("load"), dataDir(), file});
+    QVERIFY2(load.code == 0, load.err.constData());
+    const Result dump = run({QStringLiteral("dump"), dataDir()});
+    QCOMPARE(dump.code, 0);
+    QCOMPARE(dump.out, lines + dumped + '\n');
 }
 
 // Each row is refused with its message and exit code and leaves the known folder's files and records

@@ -3,6 +3,7 @@
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
 #include "store/collectionloader.h"
+#include "store/recordlists.h"
 #include "views/pathtrail.h"
 
 int commandKey(const QStringList &args)
@@ -37,9 +38,28 @@ int commandSearch(const QStringList &arguments)
     const Field searched = mode == SearchMode::Address ? Field::AddressOrChildren
                            : IsPlainQuery(query)       ? Field::SearchKey
                                                        : Field::Title;
+    // The stored path first: its categories are read whatever they hold.
+    const FieldValue path = db.read(FixedRecords::Root, fieldName(Field::Path));
+    if (path.type() != FieldValue::Type::Text) {
+        printError(path.isNull()
+                       ? db.errorString()
+                       : QStringLiteral("%1: record 1, field \"e\" holds a %2 value where a text value belongs")
+                             .arg(db.path(), QLatin1String(FieldValue::typeName(path.type()))));
+        return 1;
+    }
+    // Only records whose searched field holds the query can be listed, so SQLite passes on the others
+    // (they stay blank in the table, where the matching step finds nothing in them).
+    RecordDatabase::ScanFilter filter;
+    filter.field = int(searched);
+    filter.keep = QueryFinder(query);
+    filter.always = {FixedRecords::Root, FixedRecords::NewItems};
+    for (int n : RecordLists::pathNumbers(path.data())) {
+        if (n > FixedRecords::NewItems && n <= db.count() && !filter.always.contains(n))
+            filter.always.append(n);
+    }
     EntryTable table;
     CollectionLoader loader;
-    if (!loader.loadFields(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, &table)) {
+    if (!loader.loadFields(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, filter, &table)) {
         printError(loader.errorString());
         return 1;
     }
@@ -49,14 +69,6 @@ int commandSearch(const QStringList &arguments)
     }
     // The category the sidebar shows, from the stored navigation path by the sidebar's own rule (a
     // damaged path means the root), since the search never lists the category it was started from.
-    const FieldValue path = db.read(FixedRecords::Root, fieldName(Field::Path));
-    if (path.type() != FieldValue::Type::Text) {
-        printError(path.isNull()
-                       ? db.errorString()
-                       : QStringLiteral("%1: record 1, field \"e\" holds a %2 value where a text value belongs")
-                             .arg(db.path(), QLatin1String(FieldValue::typeName(path.type()))));
-        return 1;
-    }
     int openCategory = 1;
     PathTrail::fromStoredPath(path.data(), table, &openCategory);
     const QList<int> results = MatchEntries(table, query, mode, openCategory);

@@ -27,6 +27,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 COLLECTION = "38589f3a5b1e8e2eca835f956b204e0e.ud"
 
 
+FLOOR = 0.0
+
+
 def run_once(command, env=None):
     """Runs one command with its output thrown away; returns (cpu s, wall s, peak MiB, exit code)."""
     start = time.monotonic()
@@ -60,7 +63,8 @@ def compare(name, a, b, runs, prepare_a=None, prepare_b=None):
     print(f"  B {b if isinstance(b, str) else ' '.join(b)}")
     print(f"  median cpu  A {med['A'][0]:.3f} s  B {med['B'][0]:.3f} s   ratio A/B {ratio_cpu:.2f}")
     print(f"  median wall A {med['A'][1]:.3f} s  B {med['B'][1]:.3f} s   ratio A/B {ratio_wall:.2f}")
-    print(f"  peak memory A {med['A'][2]:.1f} MiB  B {med['B'][2]:.1f} MiB")
+    print(f"  peak memory A {med['A'][2]:.1f} MiB  B {med['B'][2]:.1f} MiB  (a floor of about {FLOOR:.0f} MiB"
+          " is this script's own)")
     sys.stdout.flush()
 
 
@@ -117,7 +121,18 @@ def make_favorites(root, total):
             f.write(b"[InternetShortcut]\r\nURL=https://www.example.com/some/path/%d\r\nIconIndex=0\r\n" % n)
 
 
+def make_in_child(what, *args):
+    """Builds a fixture in a child process, so that this one stays small: a command started from a large
+    process counts that process's memory in its own peak until it replaces itself."""
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make", what, *map(str, args)], check=True)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--make":
+        what, *rest = sys.argv[2:]
+        {"records": lambda p, n: make_records(p, int(n)), "sql": sql_script,
+         "favorites": lambda p, n: make_favorites(p, int(n))}[what](*rest)
+        return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--runs", type=int, default=5)
@@ -130,6 +145,8 @@ def main():
     for need in ("sqlite3", "tar", "gzip"):
         if not shutil.which(need):
             sys.exit(f"{need} is missing (scripts/setup installs it)")
+    global FLOOR
+    FLOOR = run_once(["true"])[2]
     cases = set(args.only) or {"search", "load", "dump", "favorites", "backup", "restore"}
 
     work = tempfile.mkdtemp(prefix="yendra-bench-")
@@ -137,7 +154,7 @@ def main():
         data = os.path.join(work, "data")
         records = os.path.join(work, "records.jsonl")
         subprocess.run([tool, "init", data], check=True)
-        make_records(records, args.records)
+        make_in_child("records", records, args.records)
         subprocess.run([tool, "load", data, records], check=True)
         collection = os.path.join(data, COLLECTION)
         print(f"{args.records} records, {args.runs} runs of each after a warm-up; A = Yendra, B = reference\n")
@@ -148,7 +165,7 @@ def main():
                         ["sqlite3", collection, f"SELECT rec FROM records WHERE f_d LIKE '%{query}%'"], args.runs)
         if "load" in cases:
             sql = os.path.join(work, "load.sql")
-            sql_script(records, sql)
+            make_in_child("sql", records, sql)
             target = os.path.join(work, "reference.db")
             compare("load", [tool, "load", data, records], f"rm -f '{target}' && exec sqlite3 '{target}' < '{sql}'",
                     args.runs)
@@ -156,12 +173,19 @@ def main():
             compare("dump", [tool, "dump", data], ["sqlite3", "-json", collection, "SELECT * FROM records"], args.runs)
         if cases & {"favorites", "backup", "restore"}:
             favorites = os.path.join(work, "Favorites")
-            make_favorites(favorites, args.records)
+            make_in_child("favorites", favorites, args.records)
             imported = os.path.join(work, "imported")
-            subprocess.run([tool, "init", imported], check=True)
+
+            def fresh_folder():
+                # The import fills only a new collection, as init makes it.
+                shutil.rmtree(imported, ignore_errors=True)
+                subprocess.run([tool, "init", imported], check=True)
+
+            fresh_folder()
             if "favorites" in cases:
-                compare(f"import-favorites of {args.records} shortcut files", [tool, "import-favorites", imported,
-                        favorites], ["tar", "-cf", "/dev/null", favorites], args.runs)
+                compare(f"import-favorites of {args.records} shortcut files",
+                        [tool, "import-favorites", imported, favorites], ["tar", "-cf", "/dev/null", favorites],
+                        args.runs, prepare_a=fresh_folder)
             else:
                 subprocess.run([tool, "import-favorites", imported, favorites], check=True)
             backup = os.path.join(work, "bak.u")

@@ -2,6 +2,7 @@
 #include "app/ui_sidebarwindow.h"
 #include "platform/qtplatform.h"
 #include "platform/terminationwatcher.h"
+#include "widgets/timingreport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,6 +44,8 @@ void preferX11()
 
 int main(int argc, char *argv[])
 {
+    if (TimingReport::enabled())
+        TimingReport::startClock().start();
     if (!displayAvailable()) {
         std::fprintf(stderr, "yendra: no display to show the sidebar on (DISPLAY is not set)\n");
         return 1;

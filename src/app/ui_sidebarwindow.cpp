@@ -23,6 +23,7 @@
 #include "views/ui_pickuppopup.h"
 #include "views/ui_sidebarviews.h"
 #include "views/ui_temporaryviews.h"
+#include "widgets/timingreport.h"
 #include "widgets/ui_controls.h"
 
 #include <QCloseEvent>
@@ -400,6 +401,7 @@ void SidebarWindow::ShowCollection()
     if (m_pullTab)
         m_pullTab->raise();
     m_autoHide->arm();
+    TimingReport::reportAfterRepaint("start-up to the shown collection", TimingReport::startClock());
 }
 
 void SidebarWindow::SaveAndExit()

@@ -11,6 +11,7 @@
 #include "views/ui_headarea.h"
 #include "views/ui_viewcontext.h"
 #include "widgets/sessionstate.h"
+#include "widgets/timingreport.h"
 #include "widgets/ui_controls.h"
 
 #include <QLineEdit>
@@ -40,6 +41,11 @@ void SearchView::ToggleSearchField()
 
 void SearchView::RunSearch()
 {
+    if (TimingReport::enabled()) {
+        QElapsedTimer clock;
+        clock.start();
+        TimingReport::reportAfterRepaint("search keystroke to the repaint", clock);
+    }
     m_bookmarks->setScrollPosition(0);
     // Before the load (the start cover is up) there is nothing to search or to return to.
     if (!m_context.collection)

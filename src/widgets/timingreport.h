@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+// A measuring aid for the benchmarks, off unless the environment holds YENDRA_TIMING=1: the program
+// then tells on standard error how long start-up took up to the first shown collection and how long
+// each search keystroke took from its text change to the repaint. Silent and free otherwise.
+namespace TimingReport {
+
+bool enabled();
+// The clock of start-up; started by main() before anything else.
+QElapsedTimer &startClock();
+// Prints "yendra timing: <what> <milliseconds> ms" measured on clock once the events pending now have
+// been handled, the repaint that the change asked for among them.
+void reportAfterRepaint(const char *what, const QElapsedTimer &clock);
+
+} // namespace TimingReport

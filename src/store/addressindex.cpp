@@ -92,8 +92,7 @@ QByteArray normaliseHierarchical(const QByteArray &address, QByteArrayView s, qs
     // Most addresses are normal already; they are given back without building a copy.
     const auto hasUpper = [](QByteArrayView v) { return std::any_of(v.begin(), v.end(), isUpper); };
     const bool defaultPort = colon >= 0 && isDefaultPort(scheme, port);
-    if (!hasUpper(scheme) && !hasUpper(host) && !defaultPort && hash < 0 && !rest.isEmpty() &&
-        !rest.startsWith('?'))
+    if (!hasUpper(scheme) && !hasUpper(host) && !defaultPort && hash < 0 && !rest.isEmpty() && !rest.startsWith('?'))
         return s.size() == address.size() ? address : s.toByteArray();
 
     QByteArray out;

@@ -788,11 +788,12 @@ void TestUserPaths::recentVisitsAndNewItems()
         {QStringLiteral("Epsilon"), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
 }
 
-// A file dropped on the sidebar; its step belongs here once dropping files is built. (xdotool cannot
-// drag between programs by itself: the drop needs an XDND source on this X server.)
+// A file dropped on the sidebar from another program. xdotool cannot drag between programs by itself:
+// the step needs an XDND source on this X server. Drops are driven through the real sidebar headless
+// (tst_filedrop) meanwhile.
 void TestUserPaths::dropFileOnSidebar()
 {
-    QSKIP("dropping a file on the sidebar is not built yet");
+    QSKIP("no XDND drag source on this X server yet; tst_filedrop drives drops headless");
 }
 
 // The screen-region capture tool, opened by 截图标签 in the bookmark editor (see addBookmark()); its

@@ -149,32 +149,59 @@ std::function<bool(QByteArrayView field)> QueryFinder(QByteArrayView query)
     return [folded = FoldedQuery(query)](QByteArrayView field) { return folded.foundIn(field); };
 }
 
-QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory)
+struct EntryMatcher::Private
 {
+    Private(QByteArrayView query, SearchMode searchMode, int shownCategory)
+        : folded(query), mode(searchMode), plain(IsPlainQuery(query)), openCategory(shownCategory)
+    {
+    }
+
     // A plain query equals its own search key, so it is compared with the stored keys as it is.
-    const bool plain = IsPlainQuery(query);
-    const FoldedQuery folded(query);
+    const FoldedQuery folded;
+    const SearchMode mode;
+    const bool plain;
+    const int openCategory;
     QList<int> categories;
     QList<int> bookmarks;
-    const int count = int(records.size());
-    for (int number = 3; number <= count; ++number) {
-        const EntryRecord &record = records[size_t(number - 1)];
-        // Free records stay out even when a title is left in them: a found one could be edited or
-        // filed while the next addition still counts it as free and overwrites it.
-        if (record.pickedUp || record.isFree || number == openCategory)
-            continue;
-        if (mode == SearchMode::Address && record.isCategory())
-            continue;
-        if (!folded.foundIn(searchedField(record, mode, plain)))
-            continue;
-        (record.isCategory() ? categories : bookmarks).append(number);
-    }
+};
+
+EntryMatcher::EntryMatcher(QByteArrayView query, SearchMode mode, int openCategory)
+    : d(std::make_unique<Private>(query, mode, openCategory))
+{
+}
+
+EntryMatcher::~EntryMatcher() = default;
+
+void EntryMatcher::consider(int number, const EntryRecord &record)
+{
+    // Free records stay out even when a title is left in them: a found one could be edited or
+    // filed while the next addition still counts it as free and overwrites it.
+    if (number < 3 || record.pickedUp || record.isFree || number == d->openCategory)
+        return;
+    if (d->mode == SearchMode::Address && record.isCategory())
+        return;
+    if (!d->folded.foundIn(searchedField(record, d->mode, d->plain)))
+        return;
+    (record.isCategory() ? d->categories : d->bookmarks).append(number);
+}
+
+QList<int> EntryMatcher::results() const
+{
     QList<int> results;
-    results.reserve(categories.size() + bookmarks.size());
-    for (auto it = categories.crbegin(); it != categories.crend(); ++it)
+    results.reserve(d->categories.size() + d->bookmarks.size());
+    for (auto it = d->categories.crbegin(); it != d->categories.crend(); ++it)
         results.append(*it);
-    results.append(bookmarks);
+    results.append(d->bookmarks);
     return results;
+}
+
+QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory)
+{
+    EntryMatcher matcher(query, mode, openCategory);
+    const int count = int(records.size());
+    for (int number = 3; number <= count; ++number)
+        matcher.consider(number, records[size_t(number - 1)]);
+    return matcher.results();
 }
 
 QList<int> MatchEntries(const EntryTable &table, QByteArrayView query, SearchMode mode, int openCategory)

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 class EntryTable;
@@ -35,3 +36,23 @@ std::function<bool(QByteArrayView field)> QueryFinder(QByteArrayView query);
 // bookmarks. Never lists openCategory, picked-up records (n) or free records (m).
 QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory);
 QList<int> MatchEntries(const EntryTable &table, QByteArrayView query, SearchMode mode, int openCategory);
+
+// The same matching step fed one record at a time, in increasing record number, for a caller that
+// holds only some of the records (yendra-data search keeps those SQLite let through, never the
+// whole table). Records 1 and 2 are never listed.
+class EntryMatcher
+{
+public:
+    EntryMatcher(QByteArrayView query, SearchMode mode, int openCategory);
+    ~EntryMatcher();
+    EntryMatcher(const EntryMatcher &) = delete;
+    EntryMatcher &operator=(const EntryMatcher &) = delete;
+
+    void consider(int number, const EntryRecord &record);
+    // The record numbers in the order MatchEntries gives them.
+    QList<int> results() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

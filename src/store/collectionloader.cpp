@@ -141,6 +141,39 @@ bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &
 bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &fields,
                                   const RecordDatabase::ScanFilter &filter, EntryTable *table)
 {
+    EntryTable loaded;
+    loaded.m_records.reserve(size_t(qMax(db.count(), 0)));
+    const auto blanksUpTo = [&](int n) {
+        while (loaded.count() < n - 1) {
+            EntryRecord blank;
+            blank.number = loaded.count() + 1;
+            loaded.m_records.push_back(blank);
+        }
+    };
+    if (!scanRows(db, fields, filter, [&](EntryRecord &&r) {
+            blanksUpTo(r.number);
+            loaded.m_records.push_back(std::move(r));
+        }))
+        return false;
+    blanksUpTo(qMax(db.count(), 0) + 1);
+    *table = std::move(loaded);
+    return true;
+}
+
+bool CollectionLoader::loadRows(const RecordDatabase &db, const QList<Field> &fields,
+                                const RecordDatabase::ScanFilter &filter, std::vector<EntryRecord> *rows)
+{
+    std::vector<EntryRecord> loaded;
+    if (!scanRows(db, fields, filter, [&](EntryRecord &&r) { loaded.push_back(std::move(r)); }))
+        return false;
+    *rows = std::move(loaded);
+    return true;
+}
+
+bool CollectionLoader::scanRows(const RecordDatabase &db, const QList<Field> &fields,
+                                const RecordDatabase::ScanFilter &filter,
+                                const std::function<void(EntryRecord &&)> &take)
+{
     m_held.clear();
     m_error.clear();
     QList<int> columns;
@@ -150,16 +183,6 @@ bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &
     RecordDatabase::ScanFilter inFile = filter;
     if (filter.keep)
         inFile.field = filterColumn.first();
-    const int total = qMax(db.count(), 0);
-    EntryTable loaded;
-    loaded.m_records.reserve(size_t(total));
-    const auto blanksUpTo = [&](int n) {
-        while (loaded.count() < n - 1) {
-            EntryRecord blank;
-            blank.number = loaded.count() + 1;
-            loaded.m_records.push_back(blank);
-        }
-    };
     const bool ok = db.scanFields(columns, inFile, [&](int n, const QList<FieldValue> &v) {
         EntryRecord r;
         r.number = n;
@@ -171,17 +194,13 @@ bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &
         }
         if (r.pickedUp)
             m_held.append(n);
-        blanksUpTo(n);
-        loaded.m_records.push_back(std::move(r));
+        take(std::move(r));
         return true;
     });
     if (!ok) {
         if (m_error.isEmpty())
             m_error = db.errorString();
         m_held.clear();
-        return false;
     }
-    blanksUpTo(total + 1);
-    *table = std::move(loaded);
-    return true;
+    return ok;
 }

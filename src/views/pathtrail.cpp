@@ -4,23 +4,39 @@
 #include "store/entrytable.h"
 #include "store/recordlists.h"
 
-bool PathTrail::isPathCategory(const EntryTable &table, int n)
+namespace {
+
+bool isPathRecord(const EntryRecord *r, int n)
 {
-    if (!table.contains(n) || n == FixedRecords::NewItems)
-        return false;
-    const EntryRecord &r = table.at(n);
-    return r.isCategory() && !r.isFree;
+    return r && n != FixedRecords::NewItems && r->isCategory() && !r->isFree;
 }
 
-QList<int> PathTrail::validPath(const QList<int> &numbers, const EntryTable &table)
+} // namespace
+
+bool PathTrail::isPathCategory(const EntryTable &table, int n)
+{
+    return isPathRecord(table.contains(n) ? &table.at(n) : nullptr, n);
+}
+
+QList<int> PathTrail::validPath(const QList<int> &numbers, const std::function<const EntryRecord *(int n)> &record)
 {
     if (numbers.isEmpty() || numbers.first() != FixedRecords::Root)
         return {1};
     for (int n : numbers) {
-        if (!isPathCategory(table, n))
+        if (!isPathRecord(record(n), n))
             return {1};
     }
     return numbers;
+}
+
+QList<int> PathTrail::validPath(const QList<int> &numbers, const EntryTable &table)
+{
+    return validPath(numbers, [&table](int n) { return table.contains(n) ? &table.at(n) : nullptr; });
+}
+
+int PathTrail::storedCategory(const QByteArray &path, const std::function<const EntryRecord *(int n)> &record)
+{
+    return validPath(RecordLists::pathNumbers(path), record).constLast();
 }
 
 PathTrail PathTrail::ofNumbers(const QList<int> &numbers, const EntryTable &table)

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 class EntryTable;
+struct EntryRecord;
 
 // The rows of the path list: the categories from the root down to the parent of the category shown
 // (or, while a temporary view is shown, down to the category it was opened from). Each row keeps
@@ -27,6 +30,10 @@ public:
     // same fallback to the root row.
     static PathTrail fromLocation(const QByteArray &location, const EntryTable &table);
 
+    // The category a stored navigation path shows, by the rule of fromStoredPath, for a caller that
+    // holds only some records: record(n) gives record n, or nullptr for one it does not hold.
+    static int storedCategory(const QByteArray &path, const std::function<const EntryRecord *(int n)> &record);
+
     // True for a record the path may name: an existing, unfreed category other than record 2.
     static bool isPathCategory(const EntryTable &table, int n);
 
@@ -45,6 +52,7 @@ public:
     QByteArray pathText(int current) const;
 
 private:
+    static QList<int> validPath(const QList<int> &numbers, const std::function<const EntryRecord *(int n)> &record);
     static QList<int> validPath(const QList<int> &numbers, const EntryTable &table);
     static PathTrail ofNumbers(const QList<int> &numbers, const EntryTable &table);
 

@@ -221,6 +221,16 @@ void TestSearchMatch::matching()
     QFETCH(int, openCategory);
     QFETCH(QList<int>, expected);
     QCOMPARE(MatchEntries(fixture(), query, mode, openCategory), expected);
+
+    // Fed only some records, as yendra-data search is with the rows SQLite let through, the matcher
+    // lists the same: the found records and every other one of the rest.
+    const std::vector<EntryRecord> records = fixture();
+    EntryMatcher matcher(query, mode, openCategory);
+    for (int n = 1; n <= int(records.size()); ++n) {
+        if (expected.contains(n) || n % 2 == 1)
+            matcher.consider(n, records[size_t(n - 1)]);
+    }
+    QCOMPARE(matcher.results(), expected);
 }
 
 // Over many records the two groups keep their order regardless of how they interleave.

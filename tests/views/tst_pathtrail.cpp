@@ -1,6 +1,7 @@
 #include "store/collectionloader.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
+#include "store/recordlists.h"
 #include "views/pathtrail.h"
 
 #include <QTemporaryDir>
@@ -83,6 +84,13 @@ void TestPathTrail::storedPath()
     QCOMPARE(shown, current);
     for (int i = 0; i < trail.count(); ++i)
         QCOMPARE(trail.at(i).name, m_table.at(rows[i]).title);
+
+    // A caller holding only the records the path names comes to the same category.
+    const QList<int> named = RecordLists::pathNumbers(path);
+    const auto onlyNamed = [&](int n) -> const EntryRecord * {
+        return named.contains(n) && m_table.contains(n) ? &m_table.at(n) : nullptr;
+    };
+    QCOMPARE(PathTrail::storedCategory(path, onlyNamed), current);
 }
 
 void TestPathTrail::location_data()

@@ -3,8 +3,12 @@
 #include "search/searchkey.h"
 #include "search/searchmatch.h"
 #include "store/collectionloader.h"
+#include "store/entryrecord.h"
 #include "store/recordlists.h"
 #include "views/pathtrail.h"
+
+#include <algorithm>
+#include <vector>
 
 int commandKey(const QStringList &args)
 {
@@ -47,8 +51,8 @@ int commandSearch(const QStringList &arguments)
                              .arg(db.path(), QLatin1String(FieldValue::typeName(path.type()))));
         return 1;
     }
-    // Only records whose searched field holds the query can be listed, so SQLite passes on the others
-    // (they stay blank in the table, where the matching step finds nothing in them).
+    // Only records whose searched field holds the query can be listed, so SQLite passes on the others;
+    // the root, record 2 and the categories of the stored path are read whatever they hold.
     RecordDatabase::ScanFilter filter;
     filter.field = int(searched);
     filter.keep = QueryFinder(query);
@@ -57,21 +61,29 @@ int commandSearch(const QStringList &arguments)
         if (n > FixedRecords::NewItems && n <= db.count() && !filter.always.contains(n))
             filter.always.append(n);
     }
-    EntryTable table;
+    // Only the rows SQLite let through are kept, in record order: no table of the whole collection is
+    // built, so the cost follows the number of matches rather than the size of the collection.
+    std::vector<EntryRecord> rows;
     CollectionLoader loader;
-    if (!loader.loadFields(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, filter, &table)) {
+    if (!loader.loadRows(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, filter, &rows)) {
         printError(loader.errorString());
         return 1;
     }
-    if (table.count() < 2) {
+    const auto record = [&rows](int n) -> const EntryRecord * {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), n,
+                                         [](const EntryRecord &r, int number) { return r.number < number; });
+        return it != rows.end() && it->number == n ? &*it : nullptr;
+    };
+    if (!record(FixedRecords::Root) || !record(FixedRecords::NewItems)) {
         printError(QStringLiteral("%1: the collection lacks its two fixed records").arg(db.path()));
         return 1;
     }
     // The category the sidebar shows, from the stored navigation path by the sidebar's own rule (a
     // damaged path means the root), since the search never lists the category it was started from.
-    int openCategory = 1;
-    PathTrail::fromStoredPath(path.data(), table, &openCategory);
-    const QList<int> results = MatchEntries(table, query, mode, openCategory);
+    EntryMatcher matcher(query, mode, PathTrail::storedCategory(path.data(), record));
+    for (const EntryRecord &r : rows)
+        matcher.consider(r.number, r);
+    const QList<int> results = matcher.results();
     QByteArray out;
     out.reserve(results.size() * 7);
     for (int n : results)

@@ -160,16 +160,6 @@ bool CollectionLoader::loadFields(const RecordDatabase &db, const QList<Field> &
     return true;
 }
 
-bool CollectionLoader::loadRows(const RecordDatabase &db, const QList<Field> &fields,
-                                const RecordDatabase::ScanFilter &filter, std::vector<EntryRecord> *rows)
-{
-    std::vector<EntryRecord> loaded;
-    if (!scanRows(db, fields, filter, [&](EntryRecord &&r) { loaded.push_back(std::move(r)); }))
-        return false;
-    *rows = std::move(loaded);
-    return true;
-}
-
 bool CollectionLoader::scanRows(const RecordDatabase &db, const QList<Field> &fields,
                                 const RecordDatabase::ScanFilter &filter,
                                 const std::function<void(EntryRecord &&)> &take)

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 // Reads every record of the collection database, in record order, into an EntryTable.
 class CollectionLoader
@@ -32,10 +31,11 @@ public:
     // Field); every other record is in the table as a blank one.
     bool loadFields(const RecordDatabase &db, const QList<Field> &fields, const RecordDatabase::ScanFilter &filter,
                     EntryTable *table);
-    // Only the records the filter lets through, in record order, each with its number: for a command
-    // that looks at a few records of a large collection and has no use for the blank others.
-    bool loadRows(const RecordDatabase &db, const QList<Field> &fields, const RecordDatabase::ScanFilter &filter,
-                  std::vector<EntryRecord> *rows);
+    // Only the records the filter lets through, in record order, each with its number and handed to
+    // take as it is read: for a command that looks at a few records of a large collection and has no
+    // use for a table of them all.
+    bool scanRows(const RecordDatabase &db, const QList<Field> &fields, const RecordDatabase::ScanFilter &filter,
+                  const std::function<void(EntryRecord &&)> &take);
 
     // Records picked up and not yet put down when the program last ran.
     const QList<int> &heldRecords() const { return m_held; }
@@ -44,9 +44,6 @@ public:
 private:
     // The position of each field among the file's declared fields; false when one is missing.
     bool findColumns(const RecordDatabase &db, const QList<Field> &fields, QList<int> *columns);
-    // The records a filter lets through, in record order, each handed to take.
-    bool scanRows(const RecordDatabase &db, const QList<Field> &fields, const RecordDatabase::ScanFilter &filter,
-                  const std::function<void(EntryRecord &&)> &take);
 
     QList<int> m_held;
     QString m_error;

@@ -23,6 +23,8 @@ check "companion installed" test -x "$prefix/yendra-data"
 check "data folder created" test -f "$prefix/data/$guard"
 check "yendra-data on the PATH" test "$(readlink "$HOME/.local/bin/yendra-data")" = "$prefix/yendra-data"
 check "yendra-data runs through the link" test "$("$HOME/.local/bin/yendra-data" key 'Yendra test')" = "Yendra test"
+# Every command but key and search is in the module beside the program, found through the link too.
+check "yendra-data finds its commands module" "$HOME/.local/bin/yendra-data" check "$prefix/data"
 menu=$XDG_DATA_HOME/applications/yendra.desktop
 autostart=$XDG_CONFIG_HOME/autostart/yendra.desktop
 for entry in "$menu" "$autostart"; do

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void keyAndSearch();
     void searchFollowsTheSidebarsPath_data();
     void searchFollowsTheSidebarsPath();
+    void withoutItsCommandsModule();
 
 private:
     struct Result
@@ -672,6 +673,30 @@ void TestYendraData::searchFollowsTheSidebarsPath()
     const Result r = run({QStringLiteral("search"), dataDir(), QStringLiteral("Work")});
     QVERIFY2(r.code == 0, r.err.constData());
     QCOMPARE(r.out, results);
+}
+
+// The program copied away from its commands module still runs key and search, and says plainly why
+// any other command cannot run.
+void TestYendraData::withoutItsCommandsModule()
+{
+    const QString alone = m_dir->filePath(QStringLiteral("alone"));
+    QVERIFY(QDir().mkpath(alone));
+    const QString tool = alone + QStringLiteral("/yendra-data");
+    QVERIFY(QFile::copy(QStringLiteral(YENDRA_DATA_TOOL), tool));
+    const auto runAlone = [&](const QStringList &args) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(60000);
+        return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
+                      p.readAllStandardError()};
+    };
+    QCOMPARE(runAlone({QStringLiteral("key"), QStringLiteral("百度")}).out, QByteArray("bd\n"));
+    const Result search = runAlone({QStringLiteral("search"), dataDir(), QStringLiteral("x")});
+    QVERIFY2(search.code == 0, search.err.constData());
+    const Result dump = runAlone({QStringLiteral("dump"), dataDir()});
+    QCOMPARE(dump.code, 1);
+    QVERIFY2(dump.err.startsWith("yendra-data: the commands module cannot be loaded: "), dump.err.constData());
+    QVERIFY(dump.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestYendraData)

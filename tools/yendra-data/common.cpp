@@ -3,7 +3,6 @@
 #include "platform/instanceguard.h"
 #include "store/collectionloader.h"
 #include "store/datafolder.h"
-#include "store/initialdata.h"
 #include "store/savefile.h"
 
 #include <cerrno>
@@ -109,18 +108,4 @@ bool takePassword(QStringList *args, std::optional<QByteArray> *password)
         key.chop(1);
     *password = key;
     return true;
-}
-
-int commandInit(const QStringList &args)
-{
-    if (args.size() != 1) {
-        printError(QStringLiteral("usage: yendra-data init DIR"));
-        return 2;
-    }
-    QString error;
-    if (!createInitialDataFolder(args.first(), &error)) {
-        printError(error);
-        return 1;
-    }
-    return 0;
 }

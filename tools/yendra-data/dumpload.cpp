@@ -6,6 +6,7 @@
 #include "store/consistency.h"
 #include "store/datafolder.h"
 #include "store/iconlists.h"
+#include "store/initialdata.h"
 #include "store/savefile.h"
 #include "transfer/collectionreplace.h"
 
@@ -209,4 +210,18 @@ int commandLoad(const QStringList &arguments)
     if (!openCollection(folder.dir(), password, RecordDatabase::Access::ReadWrite, &db))
         return 1;
     return writeRecords(db, records) ? 0 : 1;
+}
+
+int commandInit(const QStringList &args)
+{
+    if (args.size() != 1) {
+        printError(QStringLiteral("usage: yendra-data init DIR"));
+        return 2;
+    }
+    QString error;
+    if (!createInitialDataFolder(args.first(), &error)) {
+        printError(error);
+        return 1;
+    }
+    return 0;
 }

@@ -1,10 +1,9 @@
 // yendra-data: the command-line companion of Yendra's data folder.
-#include "backupcommands.h"
-#include "bookmarkhtmlcommands.h"
+#include "commandmodule.h"
 #include "commands.h"
-#include "linkcommands.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 
 #include <csignal>
 #include <cstdio>
@@ -30,6 +29,26 @@ void usage()
                stderr);
 }
 
+// Every command but key and search reads or draws pictures or goes on the network, so it lives in a
+// module loaded only when one of them runs. Qt's picture and network libraries and theirs take longer
+// to load than a search of a large collection takes to run. The module sits beside this program.
+int runModuleCommand(const QString &command, const QStringList &args)
+{
+    QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(CommandModuleFile));
+    const auto run = reinterpret_cast<CommandModuleEntry>(module.resolve(CommandModuleSymbol));
+    if (!run) {
+        printError(QStringLiteral("the commands module cannot be loaded: %1").arg(module.errorString()));
+        return 1;
+    }
+    const int code = run(&command, &args);
+    if (code == UnknownCommand) {
+        printError(QStringLiteral("unknown command \"%1\"").arg(command));
+        usage();
+        return 2;
+    }
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,35 +63,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString command = args.takeFirst();
-    if (command == QLatin1String("init"))
-        return commandInit(args);
-    if (command == QLatin1String("dump"))
-        return commandDump(args);
-    if (command == QLatin1String("load"))
-        return commandLoad(args);
-    if (command == QLatin1String("check"))
-        return commandCheck(args);
     if (command == QLatin1String("key"))
         return commandKey(args);
     if (command == QLatin1String("search"))
         return commandSearch(args);
-    if (command == QLatin1String("backup"))
-        return commandBackup(args);
-    if (command == QLatin1String("restore"))
-        return commandRestore(args);
-    if (command == QLatin1String("import-favorites"))
-        return commandImportFavorites(args);
-    if (command == QLatin1String("make-old"))
-        return commandMakeOld(args);
-    if (command == QLatin1String("import-html"))
-        return commandImportHtml(args);
-    if (command == QLatin1String("export-html"))
-        return commandExportHtml(args);
-    if (command == QLatin1String("duplicates"))
-        return commandDuplicates(args);
-    if (command == QLatin1String("check-links"))
-        return commandCheckLinks(args);
-    printError(QStringLiteral("unknown command \"%1\"").arg(command));
-    usage();
-    return 2;
+    return runModuleCommand(command, args);
 }

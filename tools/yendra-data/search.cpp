@@ -7,8 +7,7 @@
 #include "store/recordlists.h"
 #include "views/pathtrail.h"
 
-#include <algorithm>
-#include <vector>
+#include <QHash>
 
 int commandKey(const QStringList &args)
 {
@@ -57,33 +56,38 @@ int commandSearch(const QStringList &arguments)
     filter.field = int(searched);
     filter.keep = QueryFinder(query);
     filter.always = {FixedRecords::Root, FixedRecords::NewItems};
-    for (int n : RecordLists::pathNumbers(path.data())) {
+    const QList<int> pathNumbers = RecordLists::pathNumbers(path.data());
+    for (int n : pathNumbers) {
         if (n > FixedRecords::NewItems && n <= db.count() && !filter.always.contains(n))
             filter.always.append(n);
     }
-    // Only the rows SQLite let through are kept, in record order: no table of the whole collection is
-    // built, so the cost follows the number of matches rather than the size of the collection.
-    std::vector<EntryRecord> rows;
+    // Each row SQLite lets through is matched as it is read; only the fixed records and the path's
+    // categories are kept, so the cost follows the number of matches, not the size of the collection.
+    QHash<int, EntryRecord> kept;
+    EntryMatcher matcher(query, mode, 0);
     CollectionLoader loader;
-    if (!loader.loadRows(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, filter, &rows)) {
+    const bool read = loader.scanRows(db, {searched, Field::ImageIndex, Field::IsFree, Field::PickedUp}, filter,
+                                      [&](EntryRecord &&r) {
+                                          matcher.consider(r.number, r);
+                                          if (r.number <= FixedRecords::NewItems || pathNumbers.contains(r.number))
+                                              kept.insert(r.number, std::move(r));
+                                      });
+    if (!read) {
         printError(loader.errorString());
         return 1;
     }
-    const auto record = [&rows](int n) -> const EntryRecord * {
-        const auto it = std::lower_bound(rows.begin(), rows.end(), n,
-                                         [](const EntryRecord &r, int number) { return r.number < number; });
-        return it != rows.end() && it->number == n ? &*it : nullptr;
-    };
-    if (!record(FixedRecords::Root) || !record(FixedRecords::NewItems)) {
+    if (!kept.contains(FixedRecords::Root) || !kept.contains(FixedRecords::NewItems)) {
         printError(QStringLiteral("%1: the collection lacks its two fixed records").arg(db.path()));
         return 1;
     }
     // The category the sidebar shows, from the stored navigation path by the sidebar's own rule (a
-    // damaged path means the root), since the search never lists the category it was started from.
-    EntryMatcher matcher(query, mode, PathTrail::storedCategory(path.data(), record));
-    for (const EntryRecord &r : rows)
-        matcher.consider(r.number, r);
-    const QList<int> results = matcher.results();
+    // damaged path means the root): the search never lists the category it was started from.
+    const int openCategory = PathTrail::storedCategory(path.data(), [&kept](int n) -> const EntryRecord * {
+        const auto it = kept.constFind(n);
+        return it != kept.cend() ? &*it : nullptr;
+    });
+    QList<int> results = matcher.results();
+    results.removeOne(openCategory);
     QByteArray out;
     out.reserve(results.size() * 7);
     for (int n : results)

@@ -3,20 +3,20 @@
 
 Places the Release build's yendra in a program folder whose data folder holds 100,000 records and
 20,000 icons, starts it on a private Xvfb display with YENDRA_TIMING=1, waits for the collection to
-be shown, clicks into the search box and types "b" then "d", and reads the program's own figures
-from standard error. Prints them beside their references, measured in the same run:
+be shown, asks the program where its search box is (its geometry dump), clicks into it and types "b"
+then "d", and reads the program's own figures from standard error. Prints them beside their references, measured in the same run:
   start-up   the sqlite3 command reading the same rows (SELECT * FROM records), as a whole process;
-  keystroke  the matching step alone over 100,000 records (bench_search's BM_Keystroke, same query).
+  keystroke  the matching step alone inside the same keystroke (the program times it apart).
 
     bench/tools/startup_timing.py [--build DIR] [--runs N]
 
-Needs Xvfb and xdotool (scripts/setup installs both) and the build's bin/yendra, bin/yendra-data
-and bench/search/bench_search.
+Needs Xvfb and xdotool (scripts/setup installs both) and the build's bin/yendra and bin/yendra-data.
 """
 
 import argparse
 import json
 import os
+import queue
 import shutil
 import signal
 import statistics
@@ -24,6 +24,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -32,8 +33,7 @@ import whole_program  # noqa: E402  (the same records as the other whole-process
 
 ROOT = whole_program.ROOT
 SCREEN = (1280, 1024)
-SIDEBAR_WIDTH = 260
-SEARCH_BOX = (129 + 45, 100 + 5 + 11)  # the search box's middle inside the sidebar
+SEARCH_BOX = "查找编辑框"  # the search box's object name in the program's geometry dump
 
 
 def png(width, height, rgba):
@@ -99,31 +99,89 @@ def start_display():
     sys.exit("no free display for Xvfb")
 
 
-def read_timing(stream, what, deadline):
-    while time.monotonic() < deadline:
-        line = stream.readline()
-        if not line:
+def lines_of(stream):
+    """The lines of a stream as a queue, read on a thread, so that waiting for one can time out."""
+    lines = queue.Queue()
+
+    def pump():
+        for line in stream:
+            lines.put(line)
+        lines.put(None)
+
+    threading.Thread(target=pump, daemon=True).start()
+    return lines
+
+
+def read_timing(lines, what, deadline):
+    while True:
+        try:
+            line = lines.get(timeout=max(deadline - time.monotonic(), 0))
+        except queue.Empty:
+            break
+        if line is None:
             break
         if line.startswith("yendra timing: " + what):
             return float(line.split()[-2])
     sys.exit(f"no '{what}' figure from the program")
 
 
-def one_run(program, display):
-    env = dict(os.environ, DISPLAY=display, YENDRA_TIMING="1", QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
+def geometry(proc, dump, deadline):
+    """The program's geometry dump (SIGUSR1): one JSON object per shown control or row."""
+    if os.path.exists(dump):
+        os.remove(dump)
+    proc.send_signal(signal.SIGUSR1)
+    while time.monotonic() < deadline:
+        try:
+            with open(dump, encoding="utf-8") as f:
+                return [json.loads(line) for line in f]
+        except (FileNotFoundError, json.JSONDecodeError):
+            time.sleep(0.02)
+    return []
+
+
+def control(proc, dump, name, deadline):
+    return next((c for c in geometry(proc, dump, deadline) if c["name"] == name and "row" not in c), None)
+
+
+def click_into(proc, dump, name, env, deadline):
+    """Clicks the middle of a shown control once two dumps in a row agree on where it is (the sidebar
+    slides down after start-up), then waits until it has the keyboard focus, so no key is lost."""
+    last = None
+    while time.monotonic() < deadline:
+        c = control(proc, dump, name, deadline)
+        found = (c["x"] + c["w"] // 2, c["y"] + c["h"] // 2) if c else None
+        if found and found == last:
+            subprocess.run(["xdotool", "mousemove", str(found[0]), str(found[1]), "click", "1"], env=env, check=True)
+            while time.monotonic() < deadline:
+                c = control(proc, dump, name, deadline)
+                if c and c.get("focus"):
+                    return
+                time.sleep(0.05)
+        last = found
+        time.sleep(0.1)
+    sys.exit(f"the program never took keys in {name}")
+
+
+def one_run(program, display, work):
+    dump = os.path.join(work, "geometry.jsonl")
+    env = dict(os.environ, DISPLAY=display, YENDRA_TIMING="1", YENDRA_GEOMETRY_FILE=dump, QT_QPA_PLATFORM="xcb",
+               LANG="C.UTF-8")
     env.pop("WAYLAND_DISPLAY", None)
+    xdo = ["xdotool"]
+    # The pointer waits on the pull tab, so that the sidebar stays down once it is shown.
+    subprocess.run(xdo + ["mousemove", str(SCREEN[0] // 2), "2"], env=env, check=True)
     proc = subprocess.Popen([os.path.join(program, "yendra")], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
     try:
         deadline = time.monotonic() + 120
-        startup = read_timing(proc.stderr, "start-up", deadline)
-        x = (SCREEN[0] - SIDEBAR_WIDTH) // 2 + SEARCH_BOX[0]
-        xdo = ["xdotool"]
-        subprocess.run(xdo + ["mousemove", str(x), str(SEARCH_BOX[1]), "click", "1"], env=env, check=True)
+        lines = lines_of(proc.stderr)
+        startup = read_timing(lines, "start-up", deadline)
+        click_into(proc, dump, SEARCH_BOX, env, deadline)
         keystrokes = []
         for key in ("b", "d"):
             subprocess.run(xdo + ["type", key], env=env, check=True)
-            keystrokes.append(read_timing(proc.stderr, "search keystroke", deadline))
+            matching = read_timing(lines, "search matching step", deadline)
+            keystrokes.append((read_timing(lines, "search keystroke", deadline), matching))
         return startup, keystrokes
     finally:
         proc.send_signal(signal.SIGTERM)
@@ -131,13 +189,6 @@ def one_run(program, display):
             proc.wait(30)
         except subprocess.TimeoutExpired:
             proc.kill()
-
-
-def matching_step(build):
-    """Milliseconds of BM_Keystroke for "b" and "bd" over 100,000 records."""
-    out = subprocess.run([os.path.join(build, "bench", "search", "bench_search"), "--benchmark_filter=BM_Keystroke/[01]$",
-                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    return [b["real_time"] for b in json.loads(out)["benchmarks"]]
 
 
 def main():
@@ -153,7 +204,7 @@ def main():
         runs = []
         references = []
         for i in range(args.runs + 1):
-            figures = one_run(program, display)
+            figures = one_run(program, display, work)
             reference = whole_program.run_once(["sqlite3", collection, "SELECT * FROM records"])
             if i > 0:
                 runs.append(figures)
@@ -162,11 +213,12 @@ def main():
         reading = statistics.median(references)
         print(f"start-up to the shown collection: median {startup:.1f} ms; sqlite3 reading the same rows "
               f"{reading:.1f} ms (whole process, wall); ratio {startup / reading:.2f}")
-        step = matching_step(args.build)
         for k, query in enumerate(("b", "bd")):
-            stroke = statistics.median(r[1][k] for r in runs)
-            print(f"keystroke to '{query}' up to the repaint: median {stroke:.2f} ms; the matching step alone "
-                  f"{step[k]:.2f} ms; ratio {stroke / step[k]:.2f}")
+            stroke = statistics.median(r[1][k][0] for r in runs)
+            step = statistics.median(r[1][k][1] for r in runs)
+            ratio = statistics.median(r[1][k][0] / max(r[1][k][1], 1e-3) for r in runs)
+            print(f"keystroke to '{query}' up to the repaint: median {stroke:.2f} ms; its matching step alone "
+                  f"{step:.2f} ms; ratio {ratio:.2f}")
     finally:
         if xvfb:
             xvfb.terminate()

@@ -82,6 +82,9 @@ void describeTree(const QWidget *w, QByteArray *out)
         QJsonObject control = placed(w->objectName(), w->window(), onScreen(w, w->rect()));
         if (const QString text = shownText(w); !text.isEmpty())
             control.insert(QStringLiteral("text"), text);
+        // Keys typed now go to this control: a driver waits for it after a click before it types.
+        if (w == QApplication::focusWidget())
+            control.insert(QStringLiteral("focus"), true);
         lines.prepend(control);
     }
     for (const QJsonObject &line : lines)

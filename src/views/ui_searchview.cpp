@@ -41,11 +41,15 @@ void SearchView::ToggleSearchField()
 
 void SearchView::RunSearch()
 {
-    if (TimingReport::enabled()) {
-        QElapsedTimer clock;
+    QElapsedTimer clock;
+    if (TimingReport::enabled())
         clock.start();
-        TimingReport::reportAfterRepaint("search keystroke to the repaint", clock);
-    }
+    applySearch();
+    TimingReport::reportAfterRepaint("search keystroke to the repaint", clock);
+}
+
+void SearchView::applySearch()
+{
     m_bookmarks->setScrollPosition(0);
     // Before the load (the start cover is up) there is nothing to search or to return to.
     if (!m_context.collection)
@@ -128,7 +132,11 @@ void SearchView::clearList()
 void SearchView::showResults(const QString &text)
 {
     SessionState &s = m_context.state;
+    QElapsedTimer clock;
+    if (TimingReport::enabled())
+        clock.start();
     s.CurrentChildren = MatchEntries(m_context.collection->table(), text.toUtf8(), mode(), s.OpenCategory);
+    TimingReport::reportNow("search matching step", clock);
     s.CurrentPage = 0;
     const Paging::Page first = Paging::page(int(s.CurrentChildren.size()), 0);
     m_bar->setTotal(first.total);

@@ -29,6 +29,7 @@ public:
     SearchMode mode() const;
 
 private:
+    void applySearch();
     void returnToSavedCategory();
     void refine(const QString &text);
     void start(const QString &text);

@@ -4,14 +4,17 @@
 
 // A measuring aid for the benchmarks, off unless the environment holds YENDRA_TIMING=1: the program
 // then tells on standard error how long start-up took up to the first shown collection and how long
-// each search keystroke took from its text change to the repaint. Silent and free otherwise.
+// each search keystroke took from its text change to the repaint, and its matching step alone. Silent and free
+// otherwise.
 namespace TimingReport {
 
 bool enabled();
 // The clock of start-up; started by main() before anything else.
 QElapsedTimer &startClock();
-// Prints "yendra timing: <what> <milliseconds> ms" measured on clock once the events pending now have
-// been handled, the repaint that the change asked for among them.
+// Prints "yendra timing: <what> <milliseconds> ms" measured on clock once the repaints asked for so far
+// have been painted. Call it after the change that asked for them.
 void reportAfterRepaint(const char *what, const QElapsedTimer &clock);
+// Prints the same line at once.
+void reportNow(const char *what, const QElapsedTimer &clock);
 
 } // namespace TimingReport

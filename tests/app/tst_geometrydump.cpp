@@ -53,6 +53,7 @@ private Q_SLOTS:
     void controlsAtTheirScreenRectangles();
     void rowsNameTheirRecords();
     void hiddenControlsAndPasswordsAreLeftOut();
+    void keyboardFocusIsMarked();
     void signalWritesTheFile();
 };
 
@@ -122,6 +123,30 @@ void TestGeometryDump::hiddenControlsAndPasswordsAreLeftOut()
     QVERIFY(!shown.first().contains(QLatin1String("text")));
     for (const QJsonObject &o : lines)
         QVERIFY(!QJsonDocument(o).toJson().contains("a secret"));
+}
+
+// The control that keys typed now would reach, and only that one, is marked.
+void TestGeometryDump::keyboardFocusIsMarked()
+{
+    SidebarFixture f;
+    f.collection.addBookmarks(1, 3);
+    QVERIFY(f.start());
+    const auto focused = [] {
+        QStringList names;
+        for (const QJsonObject &o : parse(GeometryDump::describe(QApplication::topLevelWidgets()))) {
+            if (o.value(QLatin1String("focus")).toBool())
+                names.append(o.value(QLatin1String("name")).toString());
+        }
+        return names;
+    };
+    QLineEdit *box = f.window->findChild<QLineEdit *>(QStringLiteral("查找编辑框"));
+    QVERIFY(box);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    box->setFocus();
+    QTRY_COMPARE(focused(), QStringList{QStringLiteral("查找编辑框")});
+    box->clearFocus();
+    QTRY_COMPARE(focused(), QStringList());
 }
 
 void TestGeometryDump::signalWritesTheFile()

@@ -13,12 +13,9 @@ bool prepare(const char *command, QStringList args, std::optional<QByteArray> *p
              QString *file, InstanceGuard *guard, int *code)
 {
     *code = 2;
-    if (!takePassword(&args, password))
+    const QByteArray usage = "yendra-data " + QByteArray(command) + " DIR FILE [--password-file F]";
+    if (!takeArguments(&args, 2, usage.constData(), password))
         return false;
-    if (args.size() != 2) {
-        printError(QStringLiteral("usage: yendra-data %1 DIR FILE [--password-file F]").arg(QLatin1String(command)));
-        return false;
-    }
     *folder = DataFolder(args[0]);
     *file = args[1];
     *code = 1;

@@ -94,12 +94,8 @@ int commandImportHtml(const QStringList &arguments)
 {
     QStringList args = arguments;
     std::optional<QByteArray> password;
-    if (!takePassword(&args, &password))
+    if (!takeArguments(&args, 2, "yendra-data import-html DIR FILE [--password-file F]", &password))
         return 2;
-    if (args.size() != 2) {
-        printError(QStringLiteral("usage: yendra-data import-html DIR FILE [--password-file F]"));
-        return 2;
-    }
     const DataFolder folder(args.first());
     const QString file = args.at(1);
     QByteArray bytes;
@@ -129,12 +125,8 @@ int commandExportHtml(const QStringList &arguments)
 {
     QStringList args = arguments;
     std::optional<QByteArray> password;
-    if (!takePassword(&args, &password))
+    if (!takeArguments(&args, 2, "yendra-data export-html DIR FILE [--password-file F]", &password))
         return 2;
-    if (args.size() != 2) {
-        printError(QStringLiteral("usage: yendra-data export-html DIR FILE [--password-file F]"));
-        return 2;
-    }
     const DataFolder folder(args.first());
     RecordDatabase db;
     EntryTable table;

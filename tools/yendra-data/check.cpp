@@ -8,12 +8,8 @@ int commandCheck(const QStringList &arguments)
 {
     QStringList args = arguments;
     std::optional<QByteArray> password;
-    if (!takePassword(&args, &password))
+    if (!takeArguments(&args, 1, "yendra-data check DIR [--password-file F]", &password))
         return 2;
-    if (args.size() != 1) {
-        printError(QStringLiteral("usage: yendra-data check DIR [--password-file F]"));
-        return 2;
-    }
     const DataFolder folder(args.first());
     RecordDatabase db;
     EntryTable table;

@@ -24,6 +24,9 @@ int commandMakeOld(const QStringList &args);
 // Shared option handling: "--password-file F" anywhere among args. Removes it from args; *password
 // stays empty when the option is absent.
 bool takePassword(QStringList *args, std::optional<QByteArray> *password);
+// takePassword, then exactly count arguments must be left; otherwise prints "usage: " and the usage
+// line. False on either failure (exit code 2).
+bool takeArguments(QStringList *args, qsizetype count, const char *usage, std::optional<QByteArray> *password);
 void printError(const QString &message);
 
 // Opens the collection of data folder dir; with a table, also reads every record into it. Diagnostics

@@ -109,3 +109,14 @@ bool takePassword(QStringList *args, std::optional<QByteArray> *password)
     *password = key;
     return true;
 }
+
+bool takeArguments(QStringList *args, qsizetype count, const char *usage, std::optional<QByteArray> *password)
+{
+    if (!takePassword(args, password))
+        return false;
+    if (args->size() != count) {
+        printError(QStringLiteral("usage: ") + QString::fromUtf8(usage));
+        return false;
+    }
+    return true;
+}

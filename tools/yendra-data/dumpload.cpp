@@ -164,12 +164,8 @@ int commandDump(const QStringList &arguments)
 {
     QStringList args = arguments;
     std::optional<QByteArray> password;
-    if (!takePassword(&args, &password))
+    if (!takeArguments(&args, 1, "yendra-data dump DIR [--password-file F]", &password))
         return 2;
-    if (args.size() != 1) {
-        printError(QStringLiteral("usage: yendra-data dump DIR [--password-file F]"));
-        return 2;
-    }
     RecordDatabase db;
     EntryTable table;
     if (!openCollection(args.first(), password, RecordDatabase::Access::ReadOnly, &db, &table))
@@ -192,12 +188,8 @@ int commandLoad(const QStringList &arguments)
 {
     QStringList args = arguments;
     std::optional<QByteArray> password;
-    if (!takePassword(&args, &password))
+    if (!takeArguments(&args, 2, "yendra-data load DIR FILE [--password-file F]", &password))
         return 2;
-    if (args.size() != 2) {
-        printError(QStringLiteral("usage: yendra-data load DIR FILE [--password-file F]"));
-        return 2;
-    }
     const DataFolder folder(args.first());
     const QString file = args.at(1);
     // Everything is checked before the database is touched; the guard keeps a running sidebar's

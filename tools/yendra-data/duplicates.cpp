@@ -22,12 +22,8 @@ int commandDuplicates(const QStringList &arguments)
 {
     QStringList args = arguments;
     std::optional<QByteArray> password;
-    if (!takePassword(&args, &password))
+    if (!takeArguments(&args, 1, "yendra-data duplicates DIR [--password-file F]", &password))
         return 2;
-    if (args.size() != 1) {
-        printError(QStringLiteral("usage: yendra-data duplicates DIR [--password-file F]"));
-        return 2;
-    }
     RecordDatabase db;
     EntryTable table;
     if (!openCollection(args.first(), password, RecordDatabase::Access::ReadOnly, &db, &table))

@@ -6,6 +6,7 @@
 #include "access/passwordchange.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
+#include "support/benchbookmarks.h"
 #include "widgets/sessionstate.h"
 
 #include <benchmark/benchmark.h>
@@ -25,19 +26,15 @@ bool fillCollection(RecordDatabase &db)
     QString error;
     if (!writeFixedRecords(db, &error))
         return false;
-    RecordDatabase::Transaction transaction(db);
-    for (int i = 3; i <= kRecords; ++i) {
-        const int n = db.addBlank();
+    return appendBookmarks(db, kRecords, [](int n) {
         const QByteArray number = QByteArray::number(n);
-        const bool ok = db.write(n, "a", FieldValue::text("书签 Bookmark title number " + number)) &&
-                        db.write(n, "b", FieldValue::text("https://www.example.com/section/page" + number + ".html")) &&
-                        db.write(n, "d", FieldValue::text("sqbookmarktitlenumber" + number)) &&
-                        db.write(n, "e", FieldValue::text("1@5@9@")) && db.write(n, "g", FieldValue::integer(9)) &&
-                        db.write(n, "j", FieldValue::integer(1 + n % 500));
-        if (!ok)
-            return false;
-    }
-    return transaction.commit();
+        return BenchBookmark{"书签 Bookmark title number " + number,
+                             "https://www.example.com/section/page" + number + ".html",
+                             "sqbookmarktitlenumber" + number,
+                             "1@5@9@",
+                             9,
+                             1 + n % 500};
+    });
 }
 
 // The two starting files, made once: the collection unprotected and protected.

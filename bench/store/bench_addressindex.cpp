@@ -5,6 +5,7 @@
 #include "store/collectionloader.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
+#include "support/benchbookmarks.h"
 
 #include <QTemporaryDir>
 
@@ -41,19 +42,10 @@ struct Fixture
         QString error;
         if (!db.create(path, collectionFields()) || !writeFixedRecords(db, &error))
             qFatal("cannot create the collection: %s", qPrintable(db.errorString()));
-        {
-            RecordDatabase::Transaction transaction(db);
-            for (int n = 3; n <= RecordCount; ++n) {
-                db.addBlank();
-                db.write(n, "a", FieldValue::text("Page " + QByteArray::number(n)));
-                db.write(n, "b", FieldValue::text(addressOf(n)));
-                db.write(n, "e", FieldValue::text("1@"));
-                db.write(n, "g", FieldValue::integer(1));
-                db.write(n, "j", FieldValue::integer(1));
-            }
-            if (!transaction.commit())
-                qFatal("cannot fill the collection: %s", qPrintable(db.errorString()));
-        }
+        if (!appendBookmarks(db, RecordCount, [](int n) {
+                return BenchBookmark{"Page " + QByteArray::number(n), addressOf(n), {}};
+            }))
+            qFatal("cannot fill the collection: %s", qPrintable(db.errorString()));
         CollectionLoader loader;
         if (!loader.load(db, &table))
             qFatal("cannot load: %s", qPrintable(loader.errorString()));

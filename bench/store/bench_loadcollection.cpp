@@ -2,6 +2,7 @@
 #include "store/collectionloader.h"
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
+#include "support/benchbookmarks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,17 +27,15 @@ struct Fixture
         QString error;
         if (!db.create(path, collectionFields()) || !writeFixedRecords(db, &error))
             qFatal("cannot create the collection: %s", qPrintable(db.errorString()));
-        RecordDatabase::Transaction transaction(db);
-        for (int n = 3; n <= RecordCount; ++n) {
-            db.addBlank();
-            db.write(n, "a", FieldValue::text("网页标题 Page title number " + QByteArray::number(n)));
-            db.write(n, "b", FieldValue::text("https://www.example.com/some/path/" + QByteArray::number(n)));
-            db.write(n, "d", FieldValue::text("wybt Page title number " + QByteArray::number(n)));
-            db.write(n, "e", FieldValue::text("1@5@"));
-            db.write(n, "g", FieldValue::integer(5));
-            db.write(n, "j", FieldValue::integer(1 + n % 500));
-        }
-        if (!transaction.commit())
+        if (!appendBookmarks(db, RecordCount, [](int n) {
+                const QByteArray number = QByteArray::number(n);
+                return BenchBookmark{"网页标题 Page title number " + number,
+                                     "https://www.example.com/some/path/" + number,
+                                     "wybt Page title number " + number,
+                                     "1@5@",
+                                     5,
+                                     1 + n % 500};
+            }))
             qFatal("cannot fill the collection: %s", qPrintable(db.errorString()));
         db.close();
         sqlite3 *raw = nullptr;

@@ -6,6 +6,7 @@
 #include "store/initialdata.h"
 #include "store/recorddatabase.h"
 #include "store/savefile.h"
+#include "support/benchbookmarks.h"
 #include "transfer/backupfile.h"
 #include "transfer/backuppieces.h"
 #include "transfer/backuprestore.h"
@@ -63,20 +64,16 @@ struct Fixture
         RecordDatabase db;
         if (!db.open(folder.collectionPath()))
             qFatal("%s", qPrintable(db.errorString()));
-        {
-            RecordDatabase::Transaction transaction(db);
-            for (int n = 3; n <= RecordCount; ++n) {
-                db.addBlank();
-                db.write(n, "a", FieldValue::text("网页标题 Page title number " + QByteArray::number(n)));
-                db.write(n, "b", FieldValue::text("https://www.example.com/some/path/" + QByteArray::number(n)));
-                db.write(n, "d", FieldValue::text("wybt Page title number " + QByteArray::number(n)));
-                db.write(n, "e", FieldValue::text("1@"));
-                db.write(n, "g", FieldValue::integer(1));
-                db.write(n, "j", FieldValue::integer(n % IconCount));
-            }
-            if (!transaction.commit())
-                qFatal("%s", qPrintable(db.errorString()));
-        }
+        if (!appendBookmarks(db, RecordCount, [](int n) {
+                const QByteArray number = QByteArray::number(n);
+                return BenchBookmark{"网页标题 Page title number " + number,
+                                     "https://www.example.com/some/path/" + number,
+                                     "wybt Page title number " + number,
+                                     "1@",
+                                     1,
+                                     n % IconCount};
+            }))
+            qFatal("%s", qPrintable(db.errorString()));
         db.close();
         if (!saveToFile(folder.largeListPath(), iconList(44), &error) ||
             !saveToFile(folder.smallListPath(), iconList(26), &error))

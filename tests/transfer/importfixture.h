@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -61,14 +62,29 @@ public:
     // The number of pictures in each icon-list file, or -1 when it does not read.
     int iconCount(const QString &path) const
     {
-        QByteArray bytes;
         IconListSnapshot snapshot;
-        if (!readFile(path, IconLists::MaxFileSize, &bytes, nullptr) || !IconList::parse(bytes, &snapshot))
-            return -1;
-        return int(snapshot.pngs.size());
+        return readList(path, &snapshot) ? int(snapshot.pngs.size()) : -1;
+    }
+
+    // The pictures of an icon-list file in order, as 32-bit ARGB images; empty when it does not read.
+    static QList<QImage> pictures(const QString &path)
+    {
+        IconListSnapshot snapshot;
+        QList<QImage> out;
+        if (readList(path, &snapshot)) {
+            for (const QByteArray &png : std::as_const(snapshot.pngs))
+                out.append(QImage::fromData(png).convertToFormat(QImage::Format_ARGB32));
+        }
+        return out;
     }
 
 private:
+    static bool readList(const QString &path, IconListSnapshot *snapshot)
+    {
+        QByteArray bytes;
+        return readFile(path, IconLists::MaxFileSize, &bytes, nullptr) && IconList::parse(bytes, snapshot);
+    }
+
     QTemporaryDir m_dir;
     bool m_valid = false;
     QString m_error;

@@ -47,18 +47,6 @@ void outline(const EntryTable &table, int category, const QByteArray &indent, QB
     }
 }
 
-QList<QImage> pictures(const QString &listPath)
-{
-    QByteArray bytes;
-    IconListSnapshot snapshot;
-    QList<QImage> out;
-    if (readFile(listPath, IconLists::MaxFileSize, &bytes, nullptr) && IconList::parse(bytes, &snapshot)) {
-        for (const QByteArray &png : std::as_const(snapshot.pngs))
-            out.append(QImage::fromData(png).convertToFormat(QImage::Format_RGB32));
-    }
-    return out;
-}
-
 } // namespace
 
 class TestBookmarkHtmlCommand : public QObject
@@ -102,10 +90,10 @@ void TestBookmarkHtmlCommand::exportedFileImportsBack()
     QCOMPARE(expected.size(), 11);
     QCOMPARE(expected.at(1), "  [chromium]");
     // Same pictures at the same indexes: the two standard ones, then Example's and Same icon's.
-    const QList<QImage> large = pictures(first.folder().largeListPath());
+    const QList<QImage> large = ImportFixture::pictures(first.folder().largeListPath());
     QCOMPARE(large.size(), 4);
-    QCOMPARE(pictures(second.folder().largeListPath()), large);
-    QCOMPARE(pictures(second.folder().smallListPath()).size(), 4);
+    QCOMPARE(ImportFixture::pictures(second.folder().largeListPath()), large);
+    QCOMPARE(ImportFixture::pictures(second.folder().smallListPath()).size(), 4);
 }
 
 void TestBookmarkHtmlCommand::importRefuses_data()

@@ -51,18 +51,6 @@ QByteArrayList describeAll(const EntryTable &table)
     return out;
 }
 
-QList<QImage> pictures(const QString &listPath)
-{
-    QByteArray bytes;
-    IconListSnapshot snapshot;
-    QList<QImage> out;
-    if (readFile(listPath, IconLists::MaxFileSize, &bytes, nullptr) && IconList::parse(bytes, &snapshot)) {
-        for (const QByteArray &png : std::as_const(snapshot.pngs))
-            out.append(QImage::fromData(png).convertToFormat(QImage::Format_ARGB32));
-    }
-    return out;
-}
-
 } // namespace
 
 class TestImportCommands : public QObject
@@ -103,8 +91,8 @@ void TestImportCommands::importFavoritesMatchesTheSidebar()
     // Both icon lists hold the two standard pictures.
     for (const QString &list : {byCommand.folder().largeListPath(), byCommand.folder().smallListPath()}) {
         const QString other = inProcess.folder().dir() + QLatin1Char('/') + QFileInfo(list).fileName();
-        QCOMPARE(pictures(list).size(), 2);
-        QCOMPARE(pictures(list), pictures(other));
+        QCOMPARE(ImportFixture::pictures(list).size(), 2);
+        QCOMPARE(ImportFixture::pictures(list), ImportFixture::pictures(other));
     }
 }
 

@@ -60,12 +60,8 @@ QImage colourFrame(const QByteArray &picture, int size)
 
 QColor colourAt(const QString &listPath, int index)
 {
-    QByteArray bytes;
-    IconListSnapshot snapshot;
-    if (!readFile(listPath, IconLists::MaxFileSize, &bytes, nullptr) || !IconList::parse(bytes, &snapshot) ||
-        index >= snapshot.pngs.size())
-        return {};
-    return QImage::fromData(snapshot.pngs.at(index)).pixelColor(0, 0);
+    const QList<QImage> pictures = ImportFixture::pictures(listPath);
+    return index < pictures.size() ? pictures.at(index).pixelColor(0, 0) : QColor();
 }
 
 } // namespace

@@ -70,7 +70,7 @@ int commandSearch(const QStringList &arguments)
                                       [&](EntryRecord &&r) {
                                           matcher.consider(r.number, r);
                                           if (r.number <= FixedRecords::NewItems || pathNumbers.contains(r.number))
-                                              kept.insert(r.number, std::move(r));
+                                              kept.emplace(r.number, std::move(r));
                                       });
     if (!read) {
         printError(loader.errorString());

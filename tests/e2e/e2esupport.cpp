@@ -85,6 +85,7 @@ QProcessEnvironment XServer::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
@@ -110,6 +111,60 @@ void XServer::screenshot(const QString &name) const
     QProcess::execute(QStringLiteral("import"),
                       {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"),
                        QDir(folder).filePath(file + QStringLiteral(".png"))});
+}
+
+Helper::~Helper()
+{
+    stop();
+}
+
+bool Helper::start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    stop();
+    m_output.clear();
+    m_read = 0;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(program, arguments);
+    if (m_process->waitForStarted())
+        return true;
+    m_output = m_process->errorString().toLocal8Bit();
+    return false;
+}
+
+void Helper::stop()
+{
+    if (m_process)
+        E2e::stop(m_process.get());
+    m_process.reset();
+}
+
+QByteArray Helper::waitForLine(const QByteArray &start, int timeoutMs)
+{
+    QByteArray found;
+    const auto look = [&] {
+        output();
+        qsizetype end;
+        while ((end = m_output.indexOf('\n', m_read)) >= 0) {
+            const QByteArray line = m_output.mid(m_read, end - m_read);
+            m_read = end + 1;
+            if (line.startsWith(start)) {
+                found = line;
+                return true;
+            }
+        }
+        return !m_process || m_process->state() == QProcess::NotRunning;
+    };
+    [[maybe_unused]] const bool done = QTest::qWaitFor(look, timeoutMs);
+    return found;
+}
+
+QByteArray Helper::output()
+{
+    if (m_process)
+        m_output += m_process->readAll();
+    return m_output;
 }
 
 QString installProgram(const QString &source, const QString &programFolder)

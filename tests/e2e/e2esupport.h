@@ -36,7 +36,8 @@ public:
     QString display() const { return m_display; }
     QSize screen() const { return m_screen; }
 
-    // The system environment pointed at this server, with a UTF-8 locale.
+    // The system environment pointed at this server (Qt programs on its xcb platform), with a UTF-8
+    // locale.
     QProcessEnvironment environment() const;
     // Runs xdotool on this server and returns its standard output.
     QByteArray xdotool(const QStringList &arguments) const;
@@ -48,6 +49,27 @@ private:
     std::unique_ptr<QProcess> m_process;
     QString m_display;
     QSize m_screen;
+};
+
+// A helper program run on the test's X server while a step needs it. It tells how far it got in lines
+// on its standard output, which the test waits for; it is ended with the object at the latest.
+class Helper
+{
+public:
+    ~Helper();
+
+    bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
+    void stop();
+    // The first line not yet waited for that starts with `start`, once the helper has printed it, and
+    // the lines before it passed over; empty when the helper ended or timeoutMs passed first.
+    QByteArray waitForLine(const QByteArray &start, int timeoutMs);
+    // All the helper printed so far, its errors included, for a failure's message.
+    QByteArray output();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_output;
+    qsizetype m_read = 0; // how much of m_output the waits have passed over
 };
 
 // Copies the program file under test into programFolder (the data folder lies beside it, as for a

@@ -91,34 +91,45 @@ QProcessEnvironment XServer::environment() const
     return env;
 }
 
-QByteArray XServer::xdotool(const QStringList &arguments) const
+int XServer::run(const QString &program, const QStringList &arguments, QByteArray *output, int timeoutMs) const
 {
     QProcess p;
     p.setProcessEnvironment(environment());
-    p.start(findTool("xdotool"), arguments);
-    if (!p.waitForFinished(10000))
-        return {};
-    return p.readAllStandardOutput();
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs))
+        return -1;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray XServer::xdotool(const QStringList &arguments) const
+{
+    QByteArray output;
+    run(findTool("xdotool"), arguments, &output, 10000);
+    return output;
+}
+
+bool XServer::xdotoolSucceeds(const QStringList &arguments) const
+{
+    return run(findTool("xdotool"), arguments, nullptr, 10000) == 0;
 }
 
 void XServer::screenshot(const QString &name) const
 {
-    const QString folder = qEnvironmentVariable("YENDRA_E2E_SCREENSHOTS");
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    const QString file = screenshotFile(name);
+    if (file.isEmpty())
         return;
-    QString file = name;
-    file.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("-"));
     QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(folder).filePath(file + QStringLiteral(".png"))});
+                      {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file});
 }
 
-Helper::~Helper()
+Program::~Program()
 {
     stop();
 }
 
-bool Helper::start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+bool Program::start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     stop();
     m_output.clear();
@@ -133,14 +144,16 @@ bool Helper::start(const QString &program, const QStringList &arguments, const Q
     return false;
 }
 
-void Helper::stop()
+void Program::stop()
 {
-    if (m_process)
+    if (m_process) {
+        output();
         E2e::stop(m_process.get());
+    }
     m_process.reset();
 }
 
-QByteArray Helper::waitForLine(const QByteArray &start, int timeoutMs)
+QByteArray Program::waitForLine(const QByteArray &text, int timeoutMs)
 {
     QByteArray found;
     const auto look = [&] {
@@ -149,7 +162,7 @@ QByteArray Helper::waitForLine(const QByteArray &start, int timeoutMs)
         while ((end = m_output.indexOf('\n', m_read)) >= 0) {
             const QByteArray line = m_output.mid(m_read, end - m_read);
             m_read = end + 1;
-            if (line.startsWith(start)) {
+            if (line.contains(text)) {
                 found = line;
                 return true;
             }
@@ -160,11 +173,30 @@ QByteArray Helper::waitForLine(const QByteArray &start, int timeoutMs)
     return found;
 }
 
-QByteArray Helper::output()
+QByteArray Program::output()
 {
     if (m_process)
         m_output += m_process->readAll();
     return m_output;
+}
+
+QString screenshotFile(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("YENDRA_E2E_SCREENSHOTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("-"));
+    return QDir(folder).filePath(file + QStringLiteral(".png"));
+}
+
+void keepScreenshot(const QString &picture, const QString &name)
+{
+    const QString file = screenshotFile(name);
+    if (file.isEmpty())
+        return;
+    QFile::remove(file);
+    QFile::copy(picture, file);
 }
 
 QString installProgram(const QString &source, const QString &programFolder)

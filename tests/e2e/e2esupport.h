@@ -39,8 +39,14 @@ public:
     // The system environment pointed at this server (Qt programs on its xcb platform), with a UTF-8
     // locale.
     QProcessEnvironment environment() const;
+    // Runs program on this server and waits for its end, timeoutMs at most: its exit code, -1 when it
+    // did not start, crashed or did not end in time. Its standard output goes into *output.
+    int run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
+            int timeoutMs = 20000) const;
     // Runs xdotool on this server and returns its standard output.
     QByteArray xdotool(const QStringList &arguments) const;
+    // Runs xdotool on this server; true when it ended with exit code 0.
+    bool xdotoolSucceeds(const QStringList &arguments) const;
     // The whole screen as a PNG named `name` in the folder YENDRA_E2E_SCREENSHOTS names (nothing
     // happens when it is not set); the name is made safe for a file name.
     void screenshot(const QString &name) const;
@@ -51,19 +57,20 @@ private:
     QSize m_screen;
 };
 
-// A helper program run on the test's X server while a step needs it. It tells how far it got in lines
-// on its standard output, which the test waits for; it is ended with the object at the latest.
-class Helper
+// A program the test runs on its X server (the program under test or a helper) that tells how far it
+// got in lines on its standard output or its errors, which the test waits for. It is ended with the
+// object at the latest.
+class Program
 {
 public:
-    ~Helper();
+    ~Program();
 
     bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
     void stop();
-    // The first line not yet waited for that starts with `start`, once the helper has printed it, and
-    // the lines before it passed over; empty when the helper ended or timeoutMs passed first.
-    QByteArray waitForLine(const QByteArray &start, int timeoutMs);
-    // All the helper printed so far, its errors included, for a failure's message.
+    // The first line not yet waited for that contains `text`, once the program has printed it; the
+    // lines before it are passed over. Empty when the program ended or timeoutMs passed first.
+    QByteArray waitForLine(const QByteArray &text, int timeoutMs);
+    // All the program printed so far, its errors included, for a failure's message.
     QByteArray output();
 
 private:
@@ -71,6 +78,12 @@ private:
     QByteArray m_output;
     qsizetype m_read = 0; // how much of m_output the waits have passed over
 };
+
+// The file for a screenshot named `name` (made safe for a file name) in the folder
+// YENDRA_E2E_SCREENSHOTS names, the folder made where it is missing; empty when it is not set.
+QString screenshotFile(const QString &name);
+// Keeps a copy of a picture of the screen the test took itself as the screenshot `name`.
+void keepScreenshot(const QString &picture, const QString &name);
 
 // Copies the program file under test into programFolder (the data folder lies beside it, as for a
 // user), so that it finds that data folder.

@@ -817,7 +817,7 @@ void TestUserPaths::dropFileOnSidebar()
     const QPoint target(list->rect.center().x(), list->rect.center().y() + 20);
     QVERIFY(target.y() > DroppedFile::IgnoredTop);
 
-    E2e::Helper helper;
+    E2e::Program helper;
     QVERIFY2(helper.start(QStringLiteral(YENDRA_DRAG_HELPER),
                           {file, QString::number(source.x()), QString::number(source.y()),
                            QString::number(source.width()), QString::number(source.height())},

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <cstdio>
@@ -70,6 +71,8 @@ QString shownText(const QWidget *w)
         return button->text();
     if (const auto *box = qobject_cast<const QLineEdit *>(w); box && box->echoMode() == QLineEdit::Normal)
         return box->text();
+    if (const auto *box = qobject_cast<const QPlainTextEdit *>(w))
+        return box->toPlainText();
     return {};
 }
 

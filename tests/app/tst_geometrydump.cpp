@@ -2,6 +2,7 @@
 
 #include "access/ui_settingspanel.h"
 #include "app/ui_geometrydump.h"
+#include "edit/ui_editorpanels.h"
 #include "views/ui_headarea.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void rowsNameTheirRecords();
     void hiddenControlsAndPasswordsAreLeftOut();
     void keyboardFocusIsMarked();
+    void editorBoxesGiveTheirTexts();
     void signalWritesTheFile();
 };
 
@@ -147,6 +149,25 @@ void TestGeometryDump::keyboardFocusIsMarked()
     QTRY_COMPARE(focused(), QStringList{QStringLiteral("查找编辑框")});
     box->clearFocus();
     QTRY_COMPARE(focused(), QStringList());
+}
+
+// A driver checks what the bookmark editor proposes by the texts of its boxes, the many-line remark
+// among them.
+void TestGeometryDump::editorBoxesGiveTheirTexts()
+{
+    SidebarFixture f;
+    f.collection.addBookmarks(1, 1);
+    QVERIFY(f.start());
+    QTRY_VERIFY(!f.window->startCover()->isVisible());
+    f.window->editors()->openBookmarkEditorForNew(QStringLiteral("季度 报告"), QStringLiteral("/home/u/季度 报告.pdf"),
+                                                  QStringLiteral("pdf\nsecond line"));
+    const QList<QJsonObject> lines = parse(GeometryDump::describe(QApplication::topLevelWidgets()));
+    const auto textOf = [&](const char *name) {
+        return named(lines, QString::fromUtf8(name)).value(0).value(QLatin1String("text")).toString();
+    };
+    QCOMPARE(textOf("yy标题编辑框"), QStringLiteral("季度 报告"));
+    QCOMPARE(textOf("yy地址编辑框"), QStringLiteral("/home/u/季度 报告.pdf"));
+    QCOMPARE(textOf("yy备注编辑框"), QStringLiteral("pdf\nsecond line"));
 }
 
 void TestGeometryDump::signalWritesTheFile()

@@ -85,31 +85,118 @@ QProcessEnvironment XServer::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
 }
 
-QByteArray XServer::xdotool(const QStringList &arguments) const
+int XServer::run(const QString &program, const QStringList &arguments, QByteArray *output, int timeoutMs) const
 {
     QProcess p;
     p.setProcessEnvironment(environment());
-    p.start(findTool("xdotool"), arguments);
-    if (!p.waitForFinished(10000))
-        return {};
-    return p.readAllStandardOutput();
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs))
+        return -1;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray XServer::xdotool(const QStringList &arguments) const
+{
+    QByteArray output;
+    run(findTool("xdotool"), arguments, &output, 10000);
+    return output;
+}
+
+bool XServer::xdotoolSucceeds(const QStringList &arguments) const
+{
+    return run(findTool("xdotool"), arguments, nullptr, 10000) == 0;
 }
 
 void XServer::screenshot(const QString &name) const
 {
+    const QString file = screenshotFile(name);
+    if (file.isEmpty())
+        return;
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file});
+}
+
+Program::~Program()
+{
+    stop();
+}
+
+bool Program::start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    stop();
+    m_output.clear();
+    m_read = 0;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(program, arguments);
+    if (m_process->waitForStarted())
+        return true;
+    m_output = m_process->errorString().toLocal8Bit();
+    return false;
+}
+
+void Program::stop()
+{
+    if (m_process) {
+        output();
+        E2e::stop(m_process.get());
+    }
+    m_process.reset();
+}
+
+QByteArray Program::waitForLine(const QByteArray &text, int timeoutMs)
+{
+    QByteArray found;
+    const auto look = [&] {
+        output();
+        qsizetype end;
+        while ((end = m_output.indexOf('\n', m_read)) >= 0) {
+            const QByteArray line = m_output.mid(m_read, end - m_read);
+            m_read = end + 1;
+            if (line.contains(text)) {
+                found = line;
+                return true;
+            }
+        }
+        return !m_process || m_process->state() == QProcess::NotRunning;
+    };
+    [[maybe_unused]] const bool done = QTest::qWaitFor(look, timeoutMs);
+    return found;
+}
+
+QByteArray Program::output()
+{
+    if (m_process)
+        m_output += m_process->readAll();
+    return m_output;
+}
+
+QString screenshotFile(const QString &name)
+{
     const QString folder = qEnvironmentVariable("YENDRA_E2E_SCREENSHOTS");
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        return;
+        return {};
     QString file = name;
     file.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("-"));
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"),
-                       QDir(folder).filePath(file + QStringLiteral(".png"))});
+    return QDir(folder).filePath(file + QStringLiteral(".png"));
+}
+
+void keepScreenshot(const QString &picture, const QString &name)
+{
+    const QString file = screenshotFile(name);
+    if (file.isEmpty())
+        return;
+    QFile::remove(file);
+    QFile::copy(picture, file);
 }
 
 QString installProgram(const QString &source, const QString &programFolder)

@@ -1,22 +1,18 @@
 #include "capturepattern.h"
+#include "e2e/e2esupport.h"
+#include "store/datafolder.h"
 #include "store/entryrecord.h"
 #include "support/testcollection.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
-#include <signal.h>
 
 namespace {
 
 constexpr int ScreenWidth = 1280;
 constexpr int ScreenHeight = 1024;
+constexpr int StartTimeoutMs = 20000;
 
 // The sidebar hangs from the top edge with its left side 130 px left of the screen's middle. The add
 // button 图形按钮5 lies on the toolbar; with no browser on screen it opens the bookmark editor empty.
@@ -26,11 +22,6 @@ constexpr QPoint SidebarOrigin(ScreenWidth / 2 - 130, 0);
 constexpr QPoint AddButton(4 + 21, 100 + 5 + 11);
 constexpr QPoint CaptureLabel(117 + 12, 242 + 70 + 6);
 constexpr QPoint IconBoxMiddle(112 + 17, 242 + 21 + 17);
-
-QString findTool(const char *name)
-{
-    return QStandardPaths::findExecutable(QLatin1String(name));
-}
 
 bool closeTo(QColor a, QColor b, int within)
 {
@@ -55,141 +46,66 @@ private Q_SLOTS:
     void dragAndDoubleClickTakesTheSquare();
 
 private:
-    QProcessEnvironment onDisplay() const;
-    bool xdotool(const QStringList &arguments) const;
+    // Runs the capture helper on the X server: its exit code, its trimmed standard output in *output.
     int helper(const QStringList &arguments, QByteArray *output = nullptr) const;
     void startProgram(TestCollection &collection);
-    QByteArray programLog();
+    // Waits for the program's log to tell `text`, in a line after the one the last wait found.
     bool waitForLog(const QByteArray &text, int timeoutMs = 10000);
-    static void stop(QProcess *process);
-    static void keepScreenshot(const QString &file);
+    QByteArray programLog() { return m_program.output(); }
 
-    std::unique_ptr<QProcess> m_xserver;
-    QString m_display;
-    std::unique_ptr<QProcess> m_pattern;
-    std::unique_ptr<QProcess> m_program;
-    QByteArray m_log;
+    E2e::XServer m_xserver;
+    E2e::Program m_pattern;
+    E2e::Program m_program;
 };
 
 void TestCaptureRegion::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool"}) {
-        if (findTool(tool).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    }
-    m_xserver = std::make_unique<QProcess>();
-    m_xserver->start(findTool("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_xserver->canReadLine() || m_xserver->state() == QProcess::NotRunning, 20000);
-    const QByteArray number = m_xserver->readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), m_xserver->readAllStandardError().constData());
-    m_display = QLatin1Char(':') + QString::fromLatin1(number);
+    if (const QStringList missing = E2e::missingTools({"Xvfb", "xdotool"}); !missing.isEmpty())
+        QSKIP(qPrintable(missing.join(QLatin1Char(' ')) + QStringLiteral(" not installed")));
+    QString error;
+    QVERIFY2(m_xserver.start(QSize(ScreenWidth, ScreenHeight), &error), qPrintable(error));
 }
 
 void TestCaptureRegion::cleanupTestCase()
 {
-    if (m_xserver)
-        stop(m_xserver.get());
+    m_xserver.stop();
 }
 
 void TestCaptureRegion::cleanup()
 {
-    for (auto *p : {m_program.get(), m_pattern.get()}) {
-        if (p)
-            stop(p);
-    }
-    m_program.reset();
-    m_pattern.reset();
-    m_log.clear();
-}
-
-void TestCaptureRegion::stop(QProcess *process)
-{
-    if (process->state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(process->processId()), SIGTERM);
-    if (!process->waitForFinished(15000)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-}
-
-// With YENDRA_E2E_SCREENSHOTS naming a folder, a screen picture the test took is kept there.
-void TestCaptureRegion::keepScreenshot(const QString &file)
-{
-    const QString folder = qEnvironmentVariable("YENDRA_E2E_SCREENSHOTS");
-    if (!folder.isEmpty())
-        QFile::copy(file, QDir(folder).filePath(QStringLiteral("capture-") + QFileInfo(file).fileName()));
-}
-
-QProcessEnvironment TestCaptureRegion::onDisplay() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-bool TestCaptureRegion::xdotool(const QStringList &arguments) const
-{
-    QProcess p;
-    p.setProcessEnvironment(onDisplay());
-    p.start(findTool("xdotool"), arguments);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
+    m_program.stop();
+    m_pattern.stop();
 }
 
 int TestCaptureRegion::helper(const QStringList &arguments, QByteArray *output) const
 {
-    QProcess p;
-    p.setProcessEnvironment(onDisplay());
-    p.start(QStringLiteral(YENDRA_CAPTURE_HELPER), arguments);
-    if (!p.waitForFinished(20000))
-        return -1;
+    const int code = m_xserver.run(QStringLiteral(YENDRA_CAPTURE_HELPER), arguments, output);
     if (output)
-        *output = p.readAllStandardOutput().trimmed();
-    return p.exitCode();
+        *output = output->trimmed();
+    return code;
 }
 
 void TestCaptureRegion::startProgram(TestCollection &collection)
 {
-    const QString program = QDir(collection.programFolder()).filePath(QStringLiteral("yendra"));
-    QVERIFY(QFile::copy(QStringLiteral(YENDRA_PROGRAM), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = onDisplay();
+    const QString program = E2e::installProgram(QStringLiteral(YENDRA_PROGRAM), collection.programFolder());
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment env = m_xserver.environment();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("yendra.capture.info=true"));
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(env);
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_program->start(program, {});
-    QVERIFY2(m_program->waitForStarted(), qPrintable(m_program->errorString()));
+    QVERIFY2(m_program.start(program, {}, env), programLog().constData());
     const QString wal = collection.folder().collectionPath() + QStringLiteral("-wal");
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(wal), programLog().constData(), 20000);
-}
-
-QByteArray TestCaptureRegion::programLog()
-{
-    if (m_program)
-        m_log += m_program->readAll();
-    return m_log;
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(wal), programLog().constData(), StartTimeoutMs);
 }
 
 bool TestCaptureRegion::waitForLog(const QByteArray &text, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return programLog().contains(text); }, timeoutMs);
+    return !m_program.waitForLine(text, timeoutMs).isEmpty();
 }
 
 void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
 {
-    m_pattern = std::make_unique<QProcess>();
-    m_pattern->setProcessEnvironment(onDisplay());
-    m_pattern->start(QStringLiteral(YENDRA_CAPTURE_HELPER), {QStringLiteral("show")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_pattern->canReadLine() || m_pattern->state() == QProcess::NotRunning, 20000);
-    QCOMPARE(m_pattern->readLine().trimmed(), QByteArray("shown"));
+    QVERIFY2(m_pattern.start(QStringLiteral(YENDRA_CAPTURE_HELPER), {QStringLiteral("show")}, m_xserver.environment()),
+             m_pattern.output().constData());
+    QVERIFY2(!m_pattern.waitForLine("shown", StartTimeoutMs).isEmpty(), m_pattern.output().constData());
 
     TestCollection collection;
     QVERIFY2(collection.isValid(), qPrintable(collection.errorString()));
@@ -204,15 +120,15 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
     bool opened = false;
     for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
         const QPoint add = SidebarOrigin + AddButton;
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(add.x()), QString::number(add.y()),
-                         QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(m_xserver.xdotoolSucceeds({QStringLiteral("mousemove"), QString::number(add.x()),
+                                           QString::number(add.y()), QStringLiteral("click"), QStringLiteral("1")}));
         opened = waitForLog("page probe: ", 2500);
     }
-    QVERIFY2(opened, m_log.constData());
+    QVERIFY2(opened, programLog().constData());
     const QPoint label = SidebarOrigin + CaptureLabel;
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(label.x()), QString::number(label.y()),
-                     QStringLiteral("click"), QStringLiteral("1")}));
-    QVERIFY2(waitForLog("capture tool: shown 1280x1024"), m_log.constData());
+    QVERIFY(m_xserver.xdotoolSucceeds({QStringLiteral("mousemove"), QString::number(label.x()),
+                                       QString::number(label.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY2(waitForLog("capture tool: shown 1280x1024"), programLog().constData());
     QTemporaryDir dir;
 
     // The frozen pattern fills the screen; the info box has come down to its place at the top left.
@@ -224,11 +140,11 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
                    QImage(shown).pixelColor(10 + 80, 10) == QColor(254, 255, 255);
         },
         5000);
-    keepScreenshot(shown);
+    E2e::keepScreenshot(shown, QStringLiteral("capture-tool-shown"));
     QVERIFY(infoBoxIn);
     QCOMPARE(QImage(shown).pixel(900, 700), capturePatternAt(900, 700));
     // Over the screen the pointer is the tool's own arrow: blue, its tip the hot spot.
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}));
+    QVERIFY(m_xserver.xdotoolSucceeds({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")}));
     const QString pointerFile = dir.filePath(QStringLiteral("pointer.png"));
     QByteArray hotSpot;
     if (helper({QStringLiteral("pointer"), pointerFile}, &hotSpot) == 0) {
@@ -244,10 +160,10 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
     // A drag from (440,400) 60 pixels to the right makes the square (440,400)-(500,460); a double
     // click inside it accepts it. The pointer ends within reach of the sidebar, so the auto-hide watch,
     // armed again when the tool ends, keeps the sidebar on screen.
-    QVERIFY(
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("440"), QStringLiteral("400"), QStringLiteral("mousedown"),
-                 QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("470"), QStringLiteral("410"),
-                 QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("415")}));
+    QVERIFY(m_xserver.xdotoolSucceeds({QStringLiteral("mousemove"), QStringLiteral("440"), QStringLiteral("400"),
+                                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                                       QStringLiteral("470"), QStringLiteral("410"), QStringLiteral("mousemove"),
+                                       QStringLiteral("500"), QStringLiteral("415")}));
     // The square's frame follows the pointer while the button is held.
     const QString during = dir.filePath(QStringLiteral("during-drag.png"));
     const bool framed = QTest::qWaitFor(
@@ -257,13 +173,13 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
                    QImage(during).pixelColor(470, 460) == QColor(0, 153, 255);
         },
         5000);
-    keepScreenshot(during);
+    E2e::keepScreenshot(during, QStringLiteral("capture-during-drag"));
     QVERIFY(framed);
-    QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("470"), QStringLiteral("430"), QStringLiteral("click"),
-                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
-                     QStringLiteral("1")}));
-    QVERIFY2(waitForLog("capture tool: accepted 440,400 61x61"), m_log.constData());
+    QVERIFY(m_xserver.xdotoolSucceeds({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QVERIFY(m_xserver.xdotoolSucceeds({QStringLiteral("mousemove"), QStringLiteral("470"), QStringLiteral("430"),
+                                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                       QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    QVERIFY2(waitForLog("capture tool: accepted 440,400 61x61"), programLog().constData());
 
     // Another process reads the picture from the clipboard, which the program still owns.
     const QString clipboard = dir.filePath(QStringLiteral("clipboard.png"));
@@ -286,7 +202,7 @@ void TestCaptureRegion::dragAndDoubleClickTakesTheSquare()
             return closeTo(iconColour, QColor(capturePatternAt(470, 430)), 6);
         },
         10000);
-    keepScreenshot(screen);
+    E2e::keepScreenshot(screen, QStringLiteral("capture-screen"));
     QVERIFY2(iconShown, qPrintable(iconColour.name()));
 }
 

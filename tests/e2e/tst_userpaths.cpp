@@ -1,3 +1,5 @@
+#include "app/ui_autohide.h"
+#include "capture/droppedfile.h"
 #include "e2e/e2esupport.h"
 #include "store/datafolder.h"
 #include "support/testcollection.h"
@@ -788,12 +790,69 @@ void TestUserPaths::recentVisitsAndNewItems()
         {QStringLiteral("Epsilon"), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
 }
 
-// A file dropped on the sidebar from another program. xdotool cannot drag between programs by itself:
-// the step needs an XDND source on this X server. Drops are driven through the real sidebar headless
-// (tst_filedrop) meanwhile.
+// A file dragged out of another program (the drag helper, over the desktop beside the sidebar) and
+// dropped on the bookmark list through XDND: the editor for a new bookmark proposes the name before
+// the last "." as the title, the extension as the remark and the path as the address. 否 closes it
+// and nothing is stored.
 void TestUserPaths::dropFileOnSidebar()
 {
-    QSKIP("no XDND drag source on this X server yet; tst_filedrop drives drops headless");
+    const QString name = QStringLiteral("季度 报告.v2");
+    const QString file = QDir(m_temp->path()).filePath(name + QStringLiteral(".pdf"));
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    const Records before = dump();
+
+    const Geometry g = geometry();
+    const std::optional<Control> backdrop = find(g, QStringLiteral("BackdropWindow"), QStringLiteral("BackdropWindow"));
+    const std::optional<Control> list = find(g, QStringLiteral("超级列表框"));
+    QVERIFY(backdrop && list);
+    // The source lies right of the backdrop but inside the auto-hide band, so that the sidebar stays
+    // while the pointer is on the source.
+    const int left = backdrop->rect.right() + 4;
+    const QRect source(left, list->rect.center().y(), backdrop->rect.left() + AutoHide::RightReach - 4 - left, 80);
+    QVERIFY2(source.width() >= 20, "no room for the source beside the sidebar");
+    // Low in the list, well below the strip at the top where drops are ignored.
+    const QPoint target(list->rect.center().x(), list->rect.center().y() + 20);
+    QVERIFY(target.y() > DroppedFile::IgnoredTop);
+
+    E2e::Program helper;
+    QVERIFY2(helper.start(QStringLiteral(YENDRA_DRAG_HELPER),
+                          {file, QString::number(source.x()), QString::number(source.y()),
+                           QString::number(source.width()), QString::number(source.height())},
+                          m_xserver.environment()),
+             helper.output().constData());
+    QVERIFY2(!helper.waitForLine("shown", StepTimeoutMs).isEmpty(), helper.output().constData());
+    screenshot(QStringLiteral("07b-drag-source"));
+
+    pointAt(source.center());
+    m_xserver.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QVERIFY2(!helper.waitForLine("dragging", StepTimeoutMs).isEmpty(), helper.output().constData());
+    // The drag looks for a target as the pointer moves: a hand's path in small steps.
+    QStringList path;
+    constexpr int Steps = 12;
+    for (int i = 1; i <= Steps; ++i) {
+        const QPoint at = source.center() + (target - source.center()) * i / Steps;
+        path << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y())
+             << QStringLiteral("sleep") << QStringLiteral("0.03");
+    }
+    m_xserver.xdotool(path);
+    const bool accepted = !helper.waitForLine("target accepts", StepTimeoutMs).isEmpty();
+    screenshot(QStringLiteral("07b-dragging"));
+    m_xserver.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QVERIFY2(accepted, helper.output().constData());
+    QCOMPARE(helper.waitForLine("dropped", StepTimeoutMs), QByteArray("dropped copy"));
+
+    QVERIFY(waitForControl(QStringLiteral("yy标题编辑框"), [&](const Control &c) { return c.text == name; }));
+    const Geometry editor = geometry();
+    QCOMPARE(find(editor, QStringLiteral("yy地址编辑框")).value_or(Control()).text, file);
+    QCOMPARE(find(editor, QStringLiteral("yy备注编辑框")).value_or(Control()).text, QStringLiteral("pdf"));
+    screenshot(QStringLiteral("07b-dropped-file"));
+
+    QVERIFY(click(QStringLiteral("yy图形按钮n")));
+    QVERIFY(waitForGone(QStringLiteral("收藏图片框")));
+    QCOMPARE(dump(), before);
 }
 
 // The screen-region capture tool, opened by 截图标签 in the bookmark editor (see addBookmark()); its

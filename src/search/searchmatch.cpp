@@ -121,6 +121,15 @@ private:
     quint64 m_firstInEveryByte = 0;
 };
 
+void prefetch(const char *bytes)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(bytes);
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
 const QByteArray &searchedField(const EntryRecord &record, SearchMode mode, bool plain)
 {
     if (mode == SearchMode::Address)
@@ -198,9 +207,16 @@ QList<int> EntryMatcher::results() const
 QList<int> MatchEntries(std::span<const EntryRecord> records, QByteArrayView query, SearchMode mode, int openCategory)
 {
     EntryMatcher matcher(query, mode, openCategory);
+    const bool plain = IsPlainQuery(query);
     const int count = int(records.size());
-    for (int number = 3; number <= count; ++number)
+    // Each field's bytes live in a block of their own, so the scan waits on memory more than it
+    // compares; asking for the bytes a few records ahead lets those loads overlap.
+    constexpr int kAhead = 16;
+    for (int number = 3; number <= count; ++number) {
+        if (number + kAhead <= count)
+            prefetch(searchedField(records[size_t(number + kAhead - 1)], mode, plain).constData());
         matcher.consider(number, records[size_t(number - 1)]);
+    }
     return matcher.results();
 }
 

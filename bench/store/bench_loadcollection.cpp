@@ -27,15 +27,7 @@ struct Fixture
         QString error;
         if (!db.create(path, collectionFields()) || !writeFixedRecords(db, &error))
             qFatal("cannot create the collection: %s", qPrintable(db.errorString()));
-        if (!appendBookmarks(db, RecordCount, [](int n) {
-                const QByteArray number = QByteArray::number(n);
-                return BenchBookmark{"网页标题 Page title number " + number,
-                                     "https://www.example.com/some/path/" + number,
-                                     "wybt Page title number " + number,
-                                     "1@5@",
-                                     5,
-                                     1 + n % 500};
-            }))
+        if (!appendBookmarks(db, RecordCount, [](int n) { return numberedPage(n, "1@5@", 5, 1 + n % 500); }))
             qFatal("cannot fill the collection: %s", qPrintable(db.errorString()));
         db.close();
         sqlite3 *raw = nullptr;

@@ -18,6 +18,19 @@ struct BenchBookmark
     int image = 1;
 };
 
+// Bookmark n with a title, address and search key that differ only by n, as an import of pages from
+// one site would give; in the category at location (its parent), showing picture image.
+inline BenchBookmark numberedPage(int n, const QByteArray &location, int parent, int image)
+{
+    const QByteArray number = QByteArray::number(n);
+    return {"网页标题 Page title number " + number,
+            "https://www.example.com/some/path/" + number,
+            "wybt Page title number " + number,
+            location,
+            parent,
+            image};
+}
+
 // Appends bookmarks to an open collection up to record `last`, in one transaction, each as make(n)
 // describes record n. False when any write fails.
 inline bool appendBookmarks(RecordDatabase &db, int last, const std::function<BenchBookmark(int n)> &make)

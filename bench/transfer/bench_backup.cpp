@@ -64,15 +64,7 @@ struct Fixture
         RecordDatabase db;
         if (!db.open(folder.collectionPath()))
             qFatal("%s", qPrintable(db.errorString()));
-        if (!appendBookmarks(db, RecordCount, [](int n) {
-                const QByteArray number = QByteArray::number(n);
-                return BenchBookmark{"网页标题 Page title number " + number,
-                                     "https://www.example.com/some/path/" + number,
-                                     "wybt Page title number " + number,
-                                     "1@",
-                                     1,
-                                     n % IconCount};
-            }))
+        if (!appendBookmarks(db, RecordCount, [](int n) { return numberedPage(n, "1@", 1, n % IconCount); }))
             qFatal("%s", qPrintable(db.errorString()));
         db.close();
         if (!saveToFile(folder.largeListPath(), iconList(44), &error) ||

@@ -3,9 +3,9 @@
 #include <QElapsedTimer>
 
 // A measuring aid for the benchmarks, off unless the environment holds YENDRA_TIMING=1: the program
-// then tells on standard error how long start-up took up to the first shown collection and how long
-// each search keystroke took from its text change to the repaint, and its matching step alone. Silent and free
-// otherwise.
+// then tells on standard error how long start-up took up to the first shown collection, and for each
+// search keystroke how long it took from its text change to the repaint and how long its matching
+// step took alone. Silent and free otherwise.
 namespace TimingReport {
 
 bool enabled();

@@ -111,6 +111,8 @@ private:
     // Root writes past file permissions: where they matter, the command runs as "nobody".
     static constexpr uid_t NobodyId = 65534;
     bool m_asNobody = false;
+    // The program run() starts; a test may run a copy of it elsewhere.
+    QString m_tool;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -125,7 +127,7 @@ TestYendraData::Result TestYendraData::run(const QStringList &args, const QStrin
                 ::_exit(120);
         });
     }
-    p.start(QStringLiteral(YENDRA_DATA_TOOL), args);
+    p.start(m_tool, args);
     if (!p.waitForFinished(60000))
         return {-1, {}, "did not finish"};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
@@ -184,6 +186,7 @@ QMap<QString, QByteArray> TestYendraData::fileHashes(const QString &dir)
 void TestYendraData::init()
 {
     m_asNobody = false;
+    m_tool = QStringLiteral(YENDRA_DATA_TOOL);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const Result r = run({QStringLiteral("init"), dataDir()});
@@ -683,17 +686,11 @@ void TestYendraData::withoutItsCommandsModule()
     QVERIFY(QDir().mkpath(alone));
     const QString tool = alone + QStringLiteral("/yendra-data");
     QVERIFY(QFile::copy(QStringLiteral(YENDRA_DATA_TOOL), tool));
-    const auto runAlone = [&](const QStringList &args) {
-        QProcess p;
-        p.start(tool, args);
-        p.waitForFinished(60000);
-        return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-                      p.readAllStandardError()};
-    };
-    QCOMPARE(runAlone({QStringLiteral("key"), QStringLiteral("百度")}).out, QByteArray("bd\n"));
-    const Result search = runAlone({QStringLiteral("search"), dataDir(), QStringLiteral("x")});
+    m_tool = tool;
+    QCOMPARE(run({QStringLiteral("key"), QStringLiteral("百度")}).out, QByteArray("bd\n"));
+    const Result search = run({QStringLiteral("search"), dataDir(), QStringLiteral("x")});
     QVERIFY2(search.code == 0, search.err.constData());
-    const Result dump = runAlone({QStringLiteral("dump"), dataDir()});
+    const Result dump = run({QStringLiteral("dump"), dataDir()});
     QCOMPARE(dump.code, 1);
     QVERIFY2(dump.err.startsWith("yendra-data: the commands module cannot be loaded: "), dump.err.constData());
     QVERIFY(dump.out.isEmpty());
